@@ -1,0 +1,100 @@
+#include "base/context.hpp"
+
+#include <algorithm>
+
+namespace tarn::base {
+
+struct Context::State {
+  std::shared_ptr<State> parent;
+  std::optional<Clock::time_point> deadline;  // own or inherited, the earliest
+  mutable std::mutex mu;
+  mutable std::condition_variable cv;
+  bool canceled = false;
+  std::vector<std::weak_ptr<State>> children;
+
+  bool canceledChain() const {
+    for (const State* s = this; s != nullptr; s = s->parent.get()) {
+      std::lock_guard lock(s->mu);
+      if (s->canceled) return true;
+    }
+    return false;
+  }
+};
+
+Error canceledError() { return Error("context canceled", ErrorKind::canceled); }
+Error deadlineError() { return Error("context deadline exceeded", ErrorKind::deadline_exceeded); }
+
+Context Context::background() { return Context(std::make_shared<State>()); }
+
+Context Context::withDeadline(const Context& parent, Clock::time_point deadline) {
+  auto s = std::make_shared<State>();
+  s->parent = parent.state_;
+  s->deadline = parent.state_->deadline ? std::min(*parent.state_->deadline, deadline) : deadline;
+  {
+    std::lock_guard lock(parent.state_->mu);
+    auto& kids = parent.state_->children;
+    std::erase_if(kids, [](const std::weak_ptr<State>& w) { return w.expired(); });
+    kids.push_back(s);
+  }
+  return Context(std::move(s));
+}
+
+Context Context::withTimeout(const Context& parent, Clock::duration timeout) {
+  return withDeadline(parent, Clock::now() + timeout);
+}
+
+Context Context::withCancel(const Context& parent) {
+  auto s = std::make_shared<State>();
+  s->parent = parent.state_;
+  s->deadline = parent.state_->deadline;
+  {
+    std::lock_guard lock(parent.state_->mu);
+    auto& kids = parent.state_->children;
+    std::erase_if(kids, [](const std::weak_ptr<State>& w) { return w.expired(); });
+    kids.push_back(s);
+  }
+  return Context(std::move(s));
+}
+
+void Context::cancel() const {
+  std::vector<std::shared_ptr<State>> pending{state_};
+  while (!pending.empty()) {
+    auto s = std::move(pending.back());
+    pending.pop_back();
+    std::lock_guard lock(s->mu);
+    s->canceled = true;
+    for (auto& w : s->children) {
+      if (auto child = w.lock()) pending.push_back(std::move(child));
+    }
+    s->cv.notify_all();
+  }
+}
+
+bool Context::done() const { return err().has_value(); }
+
+std::optional<Error> Context::err() const {
+  if (state_->canceledChain()) return canceledError();
+  if (state_->deadline && Clock::now() >= *state_->deadline) return deadlineError();
+  return std::nullopt;
+}
+
+std::optional<Clock::time_point> Context::deadline() const { return state_->deadline; }
+
+std::optional<Clock::duration> Context::remaining() const {
+  if (!state_->deadline) return std::nullopt;
+  return *state_->deadline - Clock::now();
+}
+
+bool Context::waitUntil(Clock::time_point until) const {
+  if (state_->deadline) until = std::min(until, *state_->deadline);
+  std::unique_lock lock(state_->mu);
+  state_->cv.wait_until(lock, until, [&] {
+    // Only this context's own flag is visible under its lock; a cancelled
+    // ancestor cancels its children directly, so that is enough.
+    return state_->canceled;
+  });
+  lock.unlock();
+  return done();
+}
+
+}  // namespace tarn::base

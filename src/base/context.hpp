@@ -1,0 +1,52 @@
+#pragma once
+// A small deadline-and-cancel object, shared by value: every copy sees the same
+// state, and a derived context ends when its parent ends.
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace tarn::base {
+
+using Clock = std::chrono::steady_clock;
+
+class Context {
+ public:
+  // A context that is never cancelled and has no deadline.
+  static Context background();
+  // A child that ends at `deadline`, when cancelled, or when the parent ends.
+  static Context withDeadline(const Context& parent, Clock::time_point deadline);
+  static Context withTimeout(const Context& parent, Clock::duration timeout);
+  // A child that ends only when cancelled or when the parent ends.
+  static Context withCancel(const Context& parent);
+
+  // Ends this context (and its children) with the cancellation error.
+  void cancel() const;
+
+  // True once the context has ended, by cancellation or deadline.
+  bool done() const;
+  // The reason the context ended: "context canceled" or "context deadline
+  // exceeded"; absent while it is still running.
+  std::optional<Error> err() const;
+  // The earliest deadline of this context and its ancestors, if any.
+  std::optional<Clock::time_point> deadline() const;
+  // Time left until the deadline; absent without one, zero or less once passed.
+  std::optional<Clock::duration> remaining() const;
+  // Blocks until the context ends or `until` passes; returns done().
+  bool waitUntil(Clock::time_point until) const;
+
+ private:
+  struct State;
+  explicit Context(std::shared_ptr<State> s) : state_(std::move(s)) {}
+  std::shared_ptr<State> state_;
+};
+
+Error canceledError();
+Error deadlineError();
+
+}  // namespace tarn::base

@@ -1,0 +1,46 @@
+#pragma once
+// Errors are values: a message, plus a kind for the few callers that must tell
+// a cancelled or expired deadline from any other failure.
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tarn::base {
+
+enum class ErrorKind {
+  other,
+  canceled,          // the caller's context was cancelled
+  deadline_exceeded  // the caller's context or a time-out expired
+};
+
+struct Error {
+  std::string message;
+  ErrorKind kind = ErrorKind::other;
+
+  Error() = default;
+  explicit Error(std::string msg, ErrorKind k = ErrorKind::other)
+      : message(std::move(msg)), kind(k) {}
+};
+
+// Returns the error with "context: " put in front of its message; the kind is kept.
+inline Error wrap(std::string_view context, Error inner) {
+  inner.message.insert(0, ": ");
+  inner.message.insert(0, context);
+  return inner;
+}
+
+template <class T>
+using Result = std::expected<T, Error>;
+
+// The result of an operation that yields nothing but may fail.
+using Status = std::expected<void, Error>;
+
+inline std::unexpected<Error> fail(std::string msg, ErrorKind kind = ErrorKind::other) {
+  return std::unexpected<Error>(Error(std::move(msg), kind));
+}
+
+inline std::unexpected<Error> fail(Error err) { return std::unexpected<Error>(std::move(err)); }
+
+}  // namespace tarn::base

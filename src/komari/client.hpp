@@ -1,0 +1,66 @@
+#pragma once
+// The Komari API client: JSON-RPC 2.0 at <base>/api/rpc2 and the public
+// endpoint at <base>/api/public. Read-only after construction and safe to use
+// from several threads at once.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/context.hpp"
+#include "base/result.hpp"
+#include "base/time.hpp"
+#include "komari/records.hpp"
+#include "komari/snapshot.hpp"
+
+namespace tarn::komari {
+
+class Transport;  // HTTP exchanges; defined in the implementation
+
+class Client {
+ public:
+  ~Client();
+  Client(Client&&) noexcept;
+  Client& operator=(Client&&) noexcept;
+
+  // The normalised base URL: scheme, optional user information, host, optional
+  // port and path, without trailing "/", query or fragment.
+  const std::string& BaseURL() const;
+  // The base URL as it may be shown: a password in it is replaced by "xxxxx".
+  const std::string& DisplayURL() const;
+  bool HasAPIKey() const;
+
+  base::Result<VersionInfo> Version(const base::Context& ctx) const;
+  base::Result<MeInfo> Me(const base::Context& ctx) const;
+  base::Result<std::string> RPCVersion(const base::Context& ctx) const;
+  base::Result<std::vector<std::string>> Methods(const base::Context& ctx, bool internal) const;
+  base::Result<NodeMap> Nodes(const base::Context& ctx) const;
+  base::Result<NodeMap> AdminClients(const base::Context& ctx) const;
+  base::Result<StatusMap> LatestStatus(const base::Context& ctx) const;
+  base::Result<RecentStatusResp> RecentStatus(const base::Context& ctx,
+                                              const std::string& uuid) const;
+  base::Result<LoadRecordsResp> LoadRecords(const base::Context& ctx, const std::string& uuid,
+                                            std::int64_t hours, const std::string& loadType,
+                                            std::int64_t maxCount) const;
+  base::Result<PingRecordsResp> PingRecords(const base::Context& ctx, const std::string& uuid,
+                                            std::int64_t hours, std::int64_t taskID,
+                                            std::int64_t maxCount) const;
+  base::Result<PublicInfo> GetPublicInfo(const base::Context& ctx) const;
+
+  // Gathers and merges the whole-server view.
+  base::Result<komari::Snapshot> Snapshot(const base::Context& ctx) const;
+
+ private:
+  friend base::Result<Client> NewClientWithOptions(const std::string&, const std::string&,
+                                                   base::Duration);
+  struct Impl;
+  explicit Client(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Normalises the URL and builds the client; a time-out of zero or less means 10 s.
+base::Result<Client> NewClientWithOptions(const std::string& baseURL, const std::string& apiKey,
+                                          base::Duration timeout);
+
+}  // namespace tarn::komari

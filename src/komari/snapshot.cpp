@@ -1,0 +1,2 @@
+#include "komari/snapshot.hpp"
+#include "komari/client.hpp"
