@@ -96,7 +96,7 @@ struct Status {
   bool Online = false;           // "online"
   std::int64_t Uptime = 0;       // "uptime", seconds
   std::string Message;           // "message"
-  std::map<std::string, Ping> Ping;  // "ping", keyed by the server's task key
+  std::map<std::string, komari::Ping> Ping;  // "ping", keyed by the server's task key
   std::int64_t NetTotalUpAlias = 0;  // "net_total_out"
   std::int64_t NetDownAlias = 0;     // "net_total_in"
 };
@@ -147,7 +147,7 @@ struct LoadRecordsResp {
 struct PingRecordsResp {
   std::int64_t Count = 0;             // "count"
   std::vector<PingRecord> Records;    // "records"
-  std::vector<BasicInfo> BasicInfo;   // "basic_info"
+  std::vector<komari::BasicInfo> BasicInfo;  // "basic_info"
   std::vector<PingTask> Tasks;        // "tasks"
   NullTime From;                      // "from"
   NullTime To;                        // "to"
