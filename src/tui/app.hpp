@@ -85,6 +85,9 @@ struct App {
   bool fetching = false;
   bool quit = false;
   int marqueeFrame = 0;
+  // Clock reading taken when the frame being composed began; renderers read
+  // "now" from here so that they stay pure functions of the App.
+  base::SysTime frameTime{};
   std::map<DetailKey, NodeDetail> nodeDetail;
 
   std::shared_ptr<Notifier> notifier = std::make_shared<Notifier>();
@@ -100,5 +103,10 @@ struct App {
 
 // "guest" or "auth:" and the name (reads app.snapshot.Me).
 std::string authText(const App& app);
+
+// Runs the dashboard until a quit key or the end of `ctx`. Returns
+// "enter raw mode: ..." when the console cannot be set up; the context's error
+// when it ended; nothing on a normal quit.
+base::Status Run(App& app, const base::Context& ctx);
 
 }  // namespace tarn::tui
