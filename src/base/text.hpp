@@ -29,4 +29,24 @@ std::string_view trimSpace(std::string_view s);
 // ASCII lower-casing.
 std::string toLowerAscii(std::string_view s);
 
+// One decoded code point and the number of bytes it took. Invalid UTF-8
+// (bad lead or continuation bytes, overlong forms, surrogates, values past
+// U+10FFFF, a truncated sequence) decodes as U+FFFD with a size of 1.
+struct DecodedRune {
+  char32_t rune;
+  std::size_t size;
+};
+// Decodes the code point at the start of `s`; `s` must not be empty.
+DecodedRune decodeRune(std::string_view s);
+
+// True for letters, marks, numbers, punctuation, symbols and the ASCII space:
+// what %q keeps as it is.
+bool isPrint(char32_t r);
+
+// `s` with C0 control characters (except line feed and carriage return), DEL
+// and the C1 controls U+0080 to U+009F replaced by "?", and line feed and
+// carriage return replaced by a blank; everything else, including invalid
+// UTF-8, is kept. Makes server texts safe to print on a terminal.
+std::string cleanControl(std::string_view s);
+
 }  // namespace tarn::base
