@@ -1,0 +1,136 @@
+#include "base/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace tarn::base {
+namespace {
+
+using namespace std::string_literals;
+
+struct QuoteCase {
+  const char* name;
+  std::string in;
+  std::string want;
+};
+
+TEST(Quote, MatchesPercentQ) {
+  const QuoteCase cases[] = {
+      {"empty", "", R"("")"},
+      {"plain", "sheet", R"("sheet")"},
+      {"blanks kept", " 5s ", R"(" 5s ")"},
+      {"quote and backslash", R"(a"b\c)", R"("a\"b\\c")"},
+      {"named escapes", "\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
+      {"other C0 as \\x", "\x01\x1b"s, R"("\x01\x1b")"},
+      {"NUL", "a\0b"s, R"("a\x00b")"},
+      {"DEL", "\x7f", R"("\x7f")"},
+      {"C1 control as \\u", "\xc2\x85", R"("\u0085")"},
+      {"no-break space as \\u", "\xc2\xa0", R"("\u00a0")"},
+      {"zero-width space as \\u", "\xe2\x80\x8b", R"("\u200b")"},
+      {"byte-order mark", "\xef\xbb\xbf", R"("\ufeff")"},
+      {"private use above BMP as \\U", "\xf3\xb0\x80\x80", R"("\U000f0000")"},
+      {"printable Unicode kept", "Grüße 東京 🙂", "\"Grüße 東京 🙂\""},
+      {"replacement character kept", "\xef\xbf\xbd", "\"\xef\xbf\xbd\""},
+      {"invalid lead byte", "a\xffz", R"("a\xffz")"},
+      {"lone continuation bytes", "\x80\xbf", R"("\x80\xbf")"},
+      {"truncated sequence", "\xe6\x9d", R"("\xe6\x9d")"},
+      {"overlong slash", "\xc0\xaf", R"("\xc0\xaf")"},
+      {"surrogate", "\xed\xa0\x80", R"("\xed\xa0\x80")"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", R"("\xf4\x90\x80\x80")"},
+      {"upper-case hex never used", "\x1f\xfe", R"("\x1f\xfe")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(quote(c.in), c.want) << c.name;
+  }
+}
+
+struct PadCase {
+  const char* name;
+  std::string in;
+  std::size_t width;
+  std::string right;
+  std::string left;
+};
+
+TEST(Pad, CountsCodePoints) {
+  const PadCase cases[] = {
+      {"ascii", "ab", 4, "ab  ", "  ab"},
+      {"exact width", "abcd", 4, "abcd", "abcd"},
+      {"longer kept whole", "abcdef", 4, "abcdef", "abcdef"},
+      {"two-byte letters", "ü", 3, "ü  ", "  ü"},
+      {"wide CJK counts one each", "東京", 4, "東京  ", "  東京"},
+      {"invalid byte counts one", "\xff", 2, "\xff ", " \xff"},
+      {"zero width", "x", 0, "x", "x"},
+      {"empty", "", 2, "  ", "  "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(padRightCodePoints(c.in, c.width), c.right) << c.name;
+    EXPECT_EQ(padLeftCodePoints(c.in, c.width), c.left) << c.name;
+  }
+  EXPECT_EQ(codePointCount("a\xc3\xbc\xe6\x9d\xb1\xf0\x9f\x99\x82"), 4U);
+  EXPECT_EQ(codePointCount("\xe6\x9d"), 2U);
+}
+
+TEST(TrimSpace, UnicodeWhiteSpace) {
+  const struct {
+    const char* name;
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {"none", "abc", "abc"},
+      {"ascii around", " \t\n\v\f\rabc \r\n", "abc"},
+      {"inner kept", "  a b  ", "a b"},
+      {"all blank", " \t ", ""},
+      {"no-break space and NEL", "\xc2\xa0\xc2\x85x\xc2\xa0", "x"},
+      {"ideographic space", "\xe3\x80\x80x\xe3\x80\x80", "x"},
+      {"en quad and hair space", "\xe2\x80\x80x\xe2\x80\x8a", "x"},
+      {"zero-width space is not white space", "\xe2\x80\x8bx", "\xe2\x80\x8bx"},
+      {"invalid byte stops trimming", " \xff ", "\xff"},
+      {"truncated tail not trimmed", "x \xe3\x80", "x \xe3\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trimSpace(c.in), c.want) << c.name;
+  }
+}
+
+TEST(ToLowerAscii, OnlyAsciiLetters) {
+  EXPECT_EQ(toLowerAscii("URL Api_Key-Ü"), "url api_key-Ü");
+}
+
+TEST(CleanControl, ReplacesControls) {
+  const struct {
+    const char* name;
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {"plain", "node-1", "node-1"},
+      {"escape sequence defused", "\x1b[2Jx", "?[2Jx"},
+      {"line ends become blanks", "a\nb\rc", "a b c"},
+      {"tab and NUL", "a\tb\0c"s, "a?b?c"},
+      {"DEL", "a\x7f", "a?"},
+      {"C1 CSI", "\xc2\x9b" "31m", "?31m"},
+      {"C1 edges", "\xc2\x80\xc2\x9f\xc2\xa0", "??\xc2\xa0"},
+      {"Unicode kept", "東京 🙂", "東京 🙂"},
+      {"invalid bytes kept", "\xff\x9b", "\xff\x9b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cleanControl(c.in), c.want) << c.name;
+  }
+}
+
+TEST(IsPrint, Categories) {
+  EXPECT_TRUE(isPrint(U' '));
+  EXPECT_TRUE(isPrint(U'~'));
+  EXPECT_TRUE(isPrint(U'é'));
+  EXPECT_TRUE(isPrint(0x1F642));  // emoji
+  EXPECT_FALSE(isPrint(0x7F));
+  EXPECT_FALSE(isPrint(0x3000));    // ideographic space
+  EXPECT_FALSE(isPrint(0xE000));    // private use
+  EXPECT_FALSE(isPrint(0x0378));    // unassigned
+  EXPECT_FALSE(isPrint(0x10FFFF));  // non-character
+}
+
+}  // namespace
+}  // namespace tarn::base
