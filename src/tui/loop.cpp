@@ -1,8 +1,335 @@
-// Placeholder until the event loop lands.
-#include "tui/app.hpp"
+#include "tui/loop.hpp"
+
+#include <array>
+#include <random>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tui/frame.hpp"
+#include "tui/keys.hpp"
+#include "tui/ticker.hpp"
 
 namespace tarn::tui {
 
-base::Status Run(App&, const base::Context&) { return base::fail("not implemented"); }
+std::int64_t maxCountForHours(int hours) {
+  if (hours <= 4) return 480;
+  if (hours <= 24) return 720;
+  if (hours <= 168) return 1000;
+  return 1200;
+}
+
+void requestRefresh(App& app) { app.refreshCh->tryPush(Empty{}); }
+
+void requestRender(App& app) { app.renderCh->tryPush(Empty{}); }
+
+namespace {
+
+// Fills the empty members of the options with the real implementations.
+LoopOptions withDefaults(const App& app, LoopOptions o) {
+  if (!o.console) o.console = systemConsole();
+  const komari::Client* client = app.client;  // lives until the process exits
+  auto noClient = [] { return base::Error("no Komari client"); };
+  if (!o.snapshot) {
+    o.snapshot = [client, noClient](const base::Context& ctx) -> base::Result<komari::Snapshot> {
+      if (client == nullptr) return std::unexpected(noClient());
+      return client->Snapshot(ctx);
+    };
+  }
+  if (!o.recent) {
+    o.recent = [client, noClient](const base::Context& ctx,
+                                  const std::string& uuid) -> base::Result<komari::RecentStatusResp> {
+      if (client == nullptr) return std::unexpected(noClient());
+      return client->RecentStatus(ctx, uuid);
+    };
+  }
+  if (!o.load) {
+    o.load = [client, noClient](const base::Context& ctx, const std::string& uuid,
+                                std::int64_t hours, const std::string& loadType,
+                                std::int64_t maxCount) -> base::Result<komari::LoadRecordsResp> {
+      if (client == nullptr) return std::unexpected(noClient());
+      return client->LoadRecords(ctx, uuid, hours, loadType, maxCount);
+    };
+  }
+  if (!o.ping) {
+    o.ping = [client, noClient](const base::Context& ctx, const std::string& uuid,
+                                std::int64_t hours, std::int64_t taskID,
+                                std::int64_t maxCount) -> base::Result<komari::PingRecordsResp> {
+      if (client == nullptr) return std::unexpected(noClient());
+      return client->PingRecords(ctx, uuid, hours, taskID, maxCount);
+    };
+  }
+  if (!o.render) o.render = [](App& a, Console& c) { render(a, c); };
+  if (!o.now) o.now = base::nowUTC;
+  if (o.refreshPeriod <= base::Clock::duration::zero()) {
+    const base::Duration interval = app.refreshInterval > 0 ? app.refreshInterval : 5 * base::kSecond;
+    o.refreshPeriod = std::chrono::nanoseconds(interval);
+  }
+  return o;
+}
+
+// Runs the clean-up steps in reverse order of registration on every way out.
+class CleanupStack {
+ public:
+  CleanupStack() = default;
+  CleanupStack(const CleanupStack&) = delete;
+  CleanupStack& operator=(const CleanupStack&) = delete;
+  ~CleanupStack() {
+    for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) (*it)();
+  }
+  void push(std::function<void()> step) { steps_.push_back(std::move(step)); }
+
+ private:
+  std::vector<std::function<void()>> steps_;
+};
+
+// Wakes the loop when the context ends; it has no notification of its own.
+class ContextWatch {
+ public:
+  ContextWatch(base::Context ctx, std::shared_ptr<Notifier> notifier)
+      : thread_([ctx, notifier] {
+          while (!ctx.waitUntil(base::Clock::now() + std::chrono::hours(1))) {
+          }
+          notifier->notify();
+        }) {}
+  // The context must be ended before this is joined.
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
+enum class Source {
+  contextDone,
+  refreshTick,
+  marqueeTick,
+  refreshRequest,
+  fetchResult,
+  detailResult,
+  keyAction,
+  renderRequest
+};
+
+class EventLoop final : public KeyEffects {
+ public:
+  EventLoop(App& app, LoopOptions options)
+      : app_(app), o_(std::move(options)), rng_(std::random_device{}()) {}
+
+  base::Status run(const base::Context& ctx);
+
+  void fetchDetail(const base::Context& ctx, const std::string& uuid, bool force) override;
+  void requestRefresh() override { tui::requestRefresh(app_); }
+  void suspend() override { o_.console->suspend(); }
+
+ private:
+  void fetch(const base::Context& ctx);
+  void render() { o_.render(app_, *o_.console); }
+  // Blocks until a source is ready and returns one of the ready ones, each
+  // with the same chance.
+  Source next(const base::Context& ctx, Ticker& refresh, Ticker& marquee);
+  // Acts on one source; returns an error to end the loop with.
+  std::optional<base::Error> act(Source source, const base::Context& ctx,
+                                 const base::Context& loopCtx, Ticker& refresh, Ticker& marquee);
+
+  App& app_;
+  LoopOptions o_;
+  std::minstd_rand rng_;
+};
+
+Source EventLoop::next(const base::Context& ctx, Ticker& refresh, Ticker& marquee) {
+  std::array<Source, 8> ready{};
+  for (;;) {
+    const auto seen = app_.notifier->generation();
+    std::size_t n = 0;
+    if (ctx.done()) ready[n++] = Source::contextDone;
+    if (refresh.pending()) ready[n++] = Source::refreshTick;
+    if (marquee.pending()) ready[n++] = Source::marqueeTick;
+    if (app_.refreshCh->ready()) ready[n++] = Source::refreshRequest;
+    if (app_.resultCh->ready()) ready[n++] = Source::fetchResult;
+    if (app_.detailCh->ready()) ready[n++] = Source::detailResult;
+    if (app_.keyCh->ready()) ready[n++] = Source::keyAction;
+    if (app_.renderCh->ready()) ready[n++] = Source::renderRequest;
+    if (n == 1) return ready[0];
+    if (n > 1) return ready[std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_)];
+    // Anything posted after `seen` was read wakes this at once.
+    app_.notifier->waitNewer(seen, base::Clock::now() + std::chrono::hours(1));
+  }
+}
+
+std::optional<base::Error> EventLoop::act(Source source, const base::Context& ctx,
+                                          const base::Context& loopCtx, Ticker& refresh,
+                                          Ticker& marquee) {
+  switch (source) {
+    case Source::contextDone:
+      return ctx.err().value_or(base::canceledError());
+    case Source::refreshTick:
+      refresh.take();
+      requestRefresh();
+      return std::nullopt;
+    case Source::marqueeTick:
+      marquee.take();
+      // Wide consoles show over-long lines still, so a tick changes nothing there.
+      if (o_.console->terminalSize().width >= 100) return std::nullopt;
+      ++app_.marqueeFrame;
+      render();
+      return std::nullopt;
+    case Source::refreshRequest:
+      app_.refreshCh->tryPop();
+      fetch(loopCtx);
+      return std::nullopt;
+    case Source::fetchResult: {
+      auto result = app_.resultCh->tryPop();
+      if (!result) return std::nullopt;
+      app_.loading = false;
+      app_.fetching = false;
+      app_.err = std::move(result->err);
+      if (!app_.err) {
+        app_.snapshot = std::move(result->snapshot);
+        clampSelection(app_);
+        if (app_.detail && !app_.snapshot.Nodes.empty()) {
+          fetchDetail(loopCtx, app_.snapshot.Nodes[static_cast<std::size_t>(app_.selected)].UUID,
+                      false);
+        }
+      }
+      render();
+      return std::nullopt;
+    }
+    case Source::detailResult: {
+      auto result = app_.detailCh->tryPop();
+      if (!result) return std::nullopt;
+      app_.nodeDetail.insert_or_assign(std::move(result->key), std::move(result->detail));
+      render();
+      return std::nullopt;
+    }
+    case Source::keyAction: {
+      auto key = app_.keyCh->tryPop();
+      if (!key) return std::nullopt;
+      handleKey(app_, loopCtx, key->name, *this);
+      render();
+      return std::nullopt;
+    }
+    case Source::renderRequest:
+      app_.renderCh->tryPop();
+      render();
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void EventLoop::fetch(const base::Context& ctx) {
+  if (app_.fetching) return;
+  app_.loading = true;
+  app_.fetching = true;
+  render();
+  // The task shares nothing with the App: it holds its own references to
+  // the fetch function and the result queue, so it may outlive the loop.
+  std::thread([ctx, fetcher = o_.snapshot, results = app_.resultCh,
+               timeout = o_.snapshotTimeout] {
+    const auto fetchCtx = base::Context::withTimeout(ctx, timeout);
+    FetchResult out;
+    if (auto snap = fetcher(fetchCtx)) {
+      out.snapshot = std::move(*snap);
+    } else {
+      out.err = std::move(snap.error());
+    }
+    results->push(std::move(out));
+    fetchCtx.cancel();
+  }).detach();
+}
+
+void EventLoop::fetchDetail(const base::Context& ctx, const std::string& uuid, bool force) {
+  if (uuid.empty()) return;
+  DetailKey key{uuid, app_.window};
+  NodeDetail entry;
+  if (auto it = app_.nodeDetail.find(key); it != app_.nodeDetail.end()) {
+    if (it->second.Loading) return;
+    if (!force && o_.now() - it->second.FetchedAt < o_.detailFreshness) return;
+    entry = it->second;
+  }
+  // The older data stays visible while the new fetch runs.
+  entry.UUID = uuid;
+  entry.Window = key.Window;
+  entry.Loading = true;
+  entry.Err.reset();
+  app_.nodeDetail.insert_or_assign(key, std::move(entry));
+  render();
+
+  std::thread([ctx, key, now = o_.now, recent = o_.recent, load = o_.load, ping = o_.ping,
+               results = app_.detailCh, timeout = o_.detailTimeout] {
+    // One deadline covers the three requests together.
+    const auto detailCtx = base::Context::withTimeout(ctx, timeout);
+    NodeDetail d;
+    d.UUID = key.UUID;
+    d.Window = key.Window;
+    d.FetchedAt = now();
+    if (auto r = recent(detailCtx, key.UUID)) {
+      d.Recent = std::move(*r);
+    } else {
+      d.Err = std::move(r.error());
+    }
+    const int hours = detailWindows[static_cast<std::size_t>(key.Window)].hours;
+    if (hours > 0) {
+      const std::int64_t maxCount = maxCountForHours(hours);
+      if (auto r = load(detailCtx, key.UUID, hours, "all", maxCount)) {
+        d.Load = std::move(*r);
+      } else if (!d.Err) {
+        d.Err = std::move(r.error());
+      }
+      if (auto r = ping(detailCtx, key.UUID, hours, -1, maxCount)) {
+        d.Ping = std::move(*r);
+      } else if (!d.Err) {
+        d.Err = std::move(r.error());
+      }
+    }
+    results->push(DetailResult{key, std::move(d)});
+    detailCtx.cancel();
+  }).detach();
+}
+
+base::Status EventLoop::run(const base::Context& ctx) {
+  const auto& console = o_.console;
+  if (auto st = console->enterRawMode(); !st) return base::fail(base::wrap("enter raw mode", st.error()));
+
+  CleanupStack cleanup;
+  // Tasks started by the loop end with it: the key reader at its next wake-up,
+  // fetches by cancellation.
+  const auto loopCtx = base::Context::withCancel(ctx);
+  auto watch = std::make_shared<ContextWatch>(loopCtx, app_.notifier);
+  cleanup.push([loopCtx, watch] {
+    loopCtx.cancel();
+    watch->join();
+  });
+  cleanup.push([console] { console->restore(); });
+  auto renderCh = app_.renderCh;
+  auto post = [renderCh] { renderCh->tryPush(Empty{}); };
+  cleanup.push(console->installSignalRestore(post));
+  cleanup.push(console->installResizeHandler(post));
+
+  std::thread(readKeys, app_.keyCh, console, loopCtx).detach();
+  requestRefresh();
+
+  auto refresh = std::make_shared<Ticker>(o_.refreshPeriod, app_.notifier);
+  cleanup.push([refresh] { refresh->stop(); });
+  auto marquee = std::make_shared<Ticker>(o_.marqueePeriod, app_.notifier);
+  cleanup.push([marquee] { marquee->stop(); });
+
+  render();
+  for (;;) {
+    if (app_.quit) return {};
+    const Source source = next(ctx, *refresh, *marquee);
+    if (auto err = act(source, ctx, loopCtx, *refresh, *marquee)) return base::fail(std::move(*err));
+  }
+}
+
+}  // namespace
+
+base::Status Run(App& app, const base::Context& ctx, LoopOptions options) {
+  EventLoop loop(app, withDefaults(app, std::move(options)));
+  return loop.run(ctx);
+}
+
+base::Status Run(App& app, const base::Context& ctx) { return Run(app, ctx, LoopOptions{}); }
 
 }  // namespace tarn::tui

@@ -1,0 +1,64 @@
+#pragma once
+// The dashboard's event loop and what it can be given in place of the real
+// console, client, clock and timings (tests use short intervals and fakes).
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/context.hpp"
+#include "base/result.hpp"
+#include "base/time.hpp"
+#include "komari/records.hpp"
+#include "komari/snapshot.hpp"
+#include "tui/app.hpp"
+#include "tui/console.hpp"
+
+namespace tarn::tui {
+
+using SnapshotFetcher = std::function<base::Result<komari::Snapshot>(const base::Context&)>;
+using RecentFetcher =
+    std::function<base::Result<komari::RecentStatusResp>(const base::Context&, const std::string&)>;
+using LoadFetcher = std::function<base::Result<komari::LoadRecordsResp>(
+    const base::Context&, const std::string& uuid, std::int64_t hours, const std::string& loadType,
+    std::int64_t maxCount)>;
+using PingFetcher = std::function<base::Result<komari::PingRecordsResp>(
+    const base::Context&, const std::string& uuid, std::int64_t hours, std::int64_t taskID,
+    std::int64_t maxCount)>;
+
+// Everything Run uses besides the App. Empty members take the real thing:
+// the process console, the App's client, the system clock, the standard
+// deadlines and the App's refresh interval.
+struct LoopOptions {
+  std::shared_ptr<Console> console;
+  SnapshotFetcher snapshot;
+  RecentFetcher recent;
+  LoadFetcher load;
+  PingFetcher ping;
+  // Draws one frame; `render` of frame.hpp when empty.
+  std::function<void(App&, Console&)> render;
+  // Wall clock for NodeDetail::FetchedAt and the freshness of cache entries.
+  std::function<base::SysTime()> now;
+  base::Clock::duration snapshotTimeout = std::chrono::seconds(15);
+  base::Clock::duration detailTimeout = std::chrono::seconds(20);
+  base::Clock::duration detailFreshness = std::chrono::seconds(45);
+  base::Clock::duration marqueePeriod = std::chrono::milliseconds(300);
+  // The refresh timer's period; app.refreshInterval when zero.
+  base::Clock::duration refreshPeriod{0};
+};
+
+// Run with the given replacements.
+base::Status Run(App& app, const base::Context& ctx, LoopOptions options);
+
+// Largest number of history samples asked for a look-back of `hours`:
+// 480 up to 4 hours, 720 up to a day, 1000 up to a week, 1200 beyond.
+std::int64_t maxCountForHours(int hours);
+
+// Posts a refresh request without waiting; dropped when two are pending.
+void requestRefresh(App& app);
+// Posts a render request without waiting; dropped when one is pending.
+void requestRender(App& app);
+
+}  // namespace tarn::tui
