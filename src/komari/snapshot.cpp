@@ -1,2 +1,145 @@
+// Assembly of the whole-server view from the client's remote operations.
 #include "komari/snapshot.hpp"
+
+#include <algorithm>
+#include <set>
+
 #include "komari/client.hpp"
+
+namespace tarn::komari {
+
+namespace {
+
+void takeText(std::string& into, const std::string& admin) {
+  if (!admin.empty()) into = admin;
+}
+void takeNumber(std::int64_t& into, std::int64_t admin) {
+  if (admin != 0) into = admin;
+}
+void takeTime(NullTime& into, const NullTime& admin) {
+  if (admin.valid) into = admin;
+}
+
+}  // namespace
+
+Node mergeNode(const Node& pub, const Node& admin) {
+  Node out = pub;
+  takeText(out.Token, admin.Token);
+  takeText(out.Name, admin.Name);
+  takeText(out.CPUName, admin.CPUName);
+  takeText(out.Virtualization, admin.Virtualization);
+  takeText(out.Arch, admin.Arch);
+  takeText(out.OS, admin.OS);
+  takeText(out.KernelVersion, admin.KernelVersion);
+  takeText(out.GPUName, admin.GPUName);
+  takeText(out.IPv4, admin.IPv4);
+  takeText(out.IPv6, admin.IPv6);
+  takeText(out.Region, admin.Region);
+  takeText(out.Remark, admin.Remark);
+  takeText(out.PublicRemark, admin.PublicRemark);
+  takeText(out.Version, admin.Version);
+  takeText(out.Currency, admin.Currency);
+  takeText(out.Group, admin.Group);
+  takeText(out.Tags, admin.Tags);
+  takeText(out.TrafficLimitType, admin.TrafficLimitType);
+  takeNumber(out.CPUCores, admin.CPUCores);
+  takeNumber(out.CPUPhysicalCores, admin.CPUPhysicalCores);
+  takeNumber(out.MemTotal, admin.MemTotal);
+  takeNumber(out.SwapTotal, admin.SwapTotal);
+  takeNumber(out.DiskTotal, admin.DiskTotal);
+  takeNumber(out.Weight, admin.Weight);
+  takeNumber(out.BillingCycle, admin.BillingCycle);
+  takeNumber(out.TrafficLimit, admin.TrafficLimit);
+  if (admin.Price != 0.0) out.Price = admin.Price;
+  // The admin list can set these flags but never clear them.
+  if (admin.AutoRenewal) out.AutoRenewal = true;
+  if (admin.Hidden) out.Hidden = true;
+  takeTime(out.ExpiredAt, admin.ExpiredAt);
+  takeTime(out.CreatedAt, admin.CreatedAt);
+  takeTime(out.UpdatedAt, admin.UpdatedAt);
+  return out;
+}
+
+void mergeNodeDetails(NodeMap& nodes, const NodeMap& admin) {
+  for (const auto& [uuid, adminNode] : admin) {
+    auto it = nodes.find(uuid);
+    if (it == nodes.end()) {
+      nodes.emplace(uuid, adminNode);
+    } else {
+      it->second = mergeNode(it->second, adminNode);
+    }
+  }
+}
+
+Snapshot NewSnapshot(std::string sourceURL, const NodeMap& nodes, StatusMap status,
+                     PublicInfo pub) {
+  Snapshot snap;
+  snap.Nodes.reserve(nodes.size());
+  for (const auto& [uuid, node] : nodes) {
+    if (!node.Hidden) snap.Nodes.push_back(node);
+  }
+  std::stable_sort(snap.Nodes.begin(), snap.Nodes.end(), [](const Node& a, const Node& b) {
+    if (a.Weight != b.Weight) return a.Weight < b.Weight;
+    return a.Name < b.Name;  // byte order: std::string compares as unsigned char
+  });
+  snap.Total = static_cast<std::int64_t>(snap.Nodes.size());
+  snap.FetchedAt = base::nowUTC();
+  snap.SourceURL = std::move(sourceURL);
+  snap.Public = std::move(pub);
+  snap.Status = std::move(status);
+
+  std::set<std::string> regions;
+  for (const Node& node : snap.Nodes) {
+    auto it = snap.Status.find(node.UUID);
+    if (it == snap.Status.end()) continue;
+    const komari::Status& st = it->second;
+    if (st.Online) {
+      ++snap.Online;
+      if (!node.Region.empty()) regions.insert(node.Region);
+    }
+    snap.TotalUp += st.NetTotalUp;
+    snap.TotalDown += st.NetTotalDown;
+    snap.SpeedUp += st.NetOut;
+    snap.SpeedDown += st.NetIn;
+  }
+  snap.RegionList.assign(regions.begin(), regions.end());
+  return snap;
+}
+
+base::Result<komari::Snapshot> Client::Snapshot(const base::Context& ctx) const {
+  std::optional<base::Error> publicErr;
+  PublicInfo pub;
+  if (auto got = GetPublicInfo(ctx)) {
+    pub = std::move(*got);
+  } else {
+    publicErr = std::move(got.error());
+  }
+
+  auto nodes = Nodes(ctx);
+  if (!nodes) return base::fail(std::move(nodes.error()));
+
+  std::optional<base::Error> detailErr;
+  if (HasAPIKey()) {
+    if (auto admin = AdminClients(ctx)) {
+      mergeNodeDetails(*nodes, *admin);
+    } else {
+      detailErr = std::move(admin.error());
+    }
+  }
+
+  auto status = LatestStatus(ctx);
+  if (!status) return base::fail(std::move(status.error()));
+
+  komari::Snapshot snap = NewSnapshot(DisplayURL(), *nodes, std::move(*status), std::move(pub));
+  snap.LastErr = std::move(publicErr);
+  snap.NodeDetailErr = std::move(detailErr);
+
+  // What follows only adds detail; a failure leaves its field empty.
+  if (auto v = Version(ctx)) snap.Version = std::move(*v);
+  if (auto v = RPCVersion(ctx)) snap.RPCVersion = std::move(*v);
+  if (auto me = Me(ctx)) snap.Me = std::move(*me);
+  if (auto methods = Methods(ctx, false)) snap.Methods = std::move(*methods);
+  return snap;
+}
+
+}  // namespace tarn::komari
