@@ -1,0 +1,63 @@
+#pragma once
+// Formatters for the values the list and detail layers share: byte counts and
+// rates in units of 1024, durations, local-time timestamps, billing expiry,
+// core counts and shares.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/time.hpp"
+#include "komari/records.hpp"
+
+namespace tarn::tui {
+
+// `n` in units of 1024 ("B", "KiB", ... "PiB"), e.g. "1.50 KiB"; negative
+// counts get a leading "-".
+std::string bytesIEC(std::int64_t n);
+
+// bytesIEC of a rate followed by "/s".
+std::string speedIEC(std::int64_t bytesPerSecond);
+
+// "used/total" in bytesIEC texts, or "-" when total <= 0.
+std::string usageCompact(std::int64_t used, std::int64_t total);
+
+// "3d 4h", "4h 5m", "5m" or "7s"; negative counts are 0s.
+std::string durationCompact(std::int64_t seconds);
+
+// "15:04:05" in local time, or "-" for the zero time (the Unix epoch).
+std::string shortTime(base::SysTime t);
+std::string shortTime(const base::Timestamp& t);
+
+// "2006-01-02" in local time, or "-" for the zero time (the Unix epoch).
+std::string shortDate(base::SysTime t);
+std::string shortDate(const base::Timestamp& t);
+
+// "2006-01-02 15:04:05" in local time, or "-" when not valid.
+std::string timeText(const komari::NullTime& t);
+
+// "01-02 15:04" in local time, or "-" when not valid.
+std::string nullableDateTime(const komari::NullTime& t);
+
+// The remaining billing period of `node` at `now`: "free", "-", "expired",
+// "lifetime", "today" or the days left rounded up, as "12d".
+std::string expiryText(const komari::Node& node, base::SysTime now);
+
+// "logical/physical" cores, one of them alone, or "-".
+std::string coreText(const komari::Node& node);
+
+// Used share of a traffic limit in percent, counting up, down, the larger,
+// the smaller or the sum by `type` (case-insensitive); 0 when limit < 1.
+double trafficPercent(std::int64_t up, std::int64_t down, std::int64_t limit,
+                      std::string_view type);
+
+// part / total × 100, or 0 when total <= 0.
+double percent(std::int64_t part, std::int64_t total);
+
+// `a`, or `b` when `a` is 0.
+std::int64_t firstNonZero(std::int64_t a, std::int64_t b);
+
+// `s` unchanged, or `fallback` when `s` is blank.
+std::string valueOr(std::string_view s, std::string_view fallback);
+
+}  // namespace tarn::tui

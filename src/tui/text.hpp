@@ -1,0 +1,70 @@
+#pragma once
+// Text measured in display columns: escape-sequence-aware width, clipping with
+// an ellipsis, padding, the scrolling marquee of over-long lines, and the small
+// line-list helpers every body renderer ends with.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarn::tui {
+
+// Columns one code point takes on the terminal: 0 for control characters,
+// 2 for the wide East Asian and emoji blocks, 1 for everything else.
+int runeWidth(char32_t r);
+
+// Length in bytes of the SGR/CSI-style sequence "\x1b[" [0-9;?]* [A-Za-z]
+// starting at `pos`, or 0 when none starts there.
+std::size_t ansiSequenceLength(std::string_view s, std::size_t pos);
+
+// Display columns of `s` with every escape sequence removed; bytes that are
+// not valid UTF-8 count as one column each.
+int displayWidth(std::string_view s);
+
+// `s` with every escape sequence "\x1b[" [0-9;?]* [A-Za-z] removed.
+std::string stripANSI(std::string_view s);
+
+// `s` on one line (line feeds and carriage returns become blanks), clipped
+// with "…" to at most `width` columns.
+std::string cleanLine(std::string_view s, int width);
+
+// The clipping of cleanLine for text holding escape sequences: sequences are
+// kept whole, and a reset closes the styling open at the cut.
+std::string cleanLineANSI(std::string_view s, int width);
+
+// `s` padded with blanks, or clipped, to exactly `width` columns (a leading
+// two-column character stays whole at width 1).
+std::string padRight(std::string_view s, int width);
+
+// The final form of a line: the marquee window when the marquee is on and the
+// text is too wide, otherwise the clipped text, padded to `width`.
+std::string fitLine(std::string_view s, int width);
+
+// The code points of `s` that fall into the `width` columns starting at
+// column `start`; a wide character straddling `start` is copied whole.
+std::string sliceVisible(std::string_view s, int start, int width);
+
+// The window of `s` shown at marquee `frame` on `width` columns, without
+// escape sequences.
+std::string marqueeLine(std::string_view s, int width, int frame);
+
+// Process-wide marquee setting read by fitLine. Only the thread composing a
+// frame may set or read it.
+void setMarquee(int frame, bool enabled);
+
+// The current marquee setting.
+struct MarqueeState {
+  int frame = 0;
+  bool enabled = false;
+};
+MarqueeState marqueeState();
+
+// Exactly `height` lines, each fitLine'd to `width`: the given lines first,
+// then blank ones; extra lines are dropped. Empty when height <= 0.
+std::vector<std::string> fillBody(const std::vector<std::string>& lines, int width, int height);
+
+// The first min(n, size) lines; empty when n < 1.
+std::vector<std::string> limitRawLines(const std::vector<std::string>& lines, int n);
+
+}  // namespace tarn::tui
