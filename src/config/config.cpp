@@ -1,1 +1,161 @@
-// placeholder
+#include "config/config.hpp"
+
+#include <cstdlib>
+
+#include "base/text.hpp"
+#include "config/config_dir.hpp"
+#include "config/duration.hpp"
+#include "config/fs.hpp"
+
+namespace tarn::config {
+namespace {
+
+// Parses a duration setting that must be greater than zero.
+base::Result<base::Duration> positiveDuration(const std::string& text, std::string_view what) {
+  const auto d = parseDuration(text);
+  if (!d || *d <= 0) {
+    return base::fail("invalid config " + std::string(what) + " " + base::quote(text));
+  }
+  return *d;
+}
+
+std::string defaulted(const std::string& value, std::string_view fallback) {
+  return base::trimSpace(value).empty() ? std::string(fallback) : value;
+}
+
+}  // namespace
+
+Config Defaults() {
+  Config c;
+  c.Interval = kDefaultInterval;
+  c.Timeout = kDefaultTimeout;
+  c.Mode = kDefaultMode;
+  return c;
+}
+
+Config Config::WithDefaults() const {
+  Config c = *this;
+  c.Interval = defaulted(Interval, kDefaultInterval);
+  c.Timeout = defaulted(Timeout, kDefaultTimeout);
+  c.Mode = defaulted(Mode, kDefaultMode);
+  return c;
+}
+
+base::Result<base::Duration> Config::IntervalDuration() const {
+  return positiveDuration(Interval, "interval");
+}
+
+base::Result<base::Duration> Config::TimeoutDuration() const {
+  return positiveDuration(Timeout, "timeout");
+}
+
+base::Status Config::Validate() const {
+  if (auto d = IntervalDuration(); !d) return base::fail(d.error());
+  if (auto d = TimeoutDuration(); !d) return base::fail(d.error());
+  if (Mode != "sheet" && Mode != "line") {
+    return base::fail("invalid config mode " + base::quote(Mode) + ": use sheet or line");
+  }
+  return {};
+}
+
+base::Result<std::string> expandHome(std::string_view path) {
+  if (path != "~" && !path.starts_with("~/")) return std::string(path);
+  auto home = userHomeDir();
+  if (!home) return base::fail(base::wrap("find home directory", home.error()));
+  if (path == "~") return *home;
+  return joinPath(*home, path.substr(2));
+}
+
+base::Result<std::string> Path() {
+  const char* env = std::getenv("TARN_CONFIG");
+  const std::string_view fromEnv = base::trimSpace(env == nullptr ? "" : env);
+  if (!fromEnv.empty()) return expandHome(fromEnv);
+  auto dir = userConfigDir();
+  if (!dir) return base::fail(base::wrap("find user config directory", dir.error()));
+  return joinPath(joinPath(*dir, "tarn"), "config.json");
+}
+
+LoadResult Load() {
+  LoadResult res{Defaults(), {}, {}};
+  auto path = Path();
+  if (!path) {
+    res.status = base::fail(path.error());
+    return res;
+  }
+  res.path = *path;
+  ReadResult file = readFile(res.path);
+  if (file.notFound) return res;
+  if (!file.status) {
+    res.status = base::fail(base::wrap("read config " + res.path, file.status.error()));
+    return res;
+  }
+  auto decoded = decode(file.data, res.config);
+  if (!decoded) {
+    res.status = base::fail(base::wrap("parse config " + res.path, decoded.error()));
+    return res;
+  }
+  res.config = decoded->WithDefaults();
+  res.status = res.config.Validate();
+  return res;
+}
+
+base::Result<std::string> Save(const Config& cfg) {
+  auto path = Path();
+  if (!path) return path;
+  const Config c = cfg.WithDefaults();
+  if (auto s = c.Validate(); !s) return base::fail(s.error());
+  if (auto s = makeDirsPrivate(dirName(*path)); !s) {
+    return base::fail(base::wrap("create config directory", s.error()));
+  }
+  // Encoding a plain record of texts and booleans cannot fail, so the
+  // "encode config" failure has no path here.
+  const std::string text = encode(c) + "\n";
+  if (auto s = writeFilePrivate(*path, text); !s) {
+    return base::fail(base::wrap("write config " + *path, s.error()));
+  }
+  return *path;
+}
+
+std::optional<bool> parseBoolSyntax(std::string_view s) {
+  if (s == "1" || s == "t" || s == "T" || s == "TRUE" || s == "true" || s == "True") return true;
+  if (s == "0" || s == "f" || s == "F" || s == "FALSE" || s == "false" || s == "False") {
+    return false;
+  }
+  return std::nullopt;
+}
+
+base::Result<bool> parseBool(std::string_view s) {
+  if (const auto b = parseBoolSyntax(s)) return *b;
+  const std::string lower = base::toLowerAscii(s);
+  if (lower == "on" || lower == "yes") return true;
+  if (lower == "off" || lower == "no") return false;
+  return base::fail("invalid bool " + base::quote(s));
+}
+
+base::Result<Config> Set(const Config& cfg, std::string_view key, std::string_view value) {
+  const std::string k(base::trimSpace(base::toLowerAscii(key)));
+  const std::string v(base::trimSpace(value));
+  Config c = cfg;
+  if (k == "url") {
+    c.URL = v;
+  } else if (k == "api-key" || k == "api_key") {
+    c.APIKey = v;
+  } else if (k == "interval") {
+    c.Interval = v;
+  } else if (k == "timeout") {
+    c.Timeout = v;
+  } else if (k == "mode") {
+    c.Mode = v;
+  } else if (k == "ascii" || k == "no-color" || k == "no_color") {
+    const auto b = parseBool(v);
+    if (!b) return base::fail(b.error());
+    (k == "ascii" ? c.ASCII : c.NoColor) = *b;
+  } else {
+    return base::fail("unknown config key " + base::quote(k));
+  }
+  c = c.WithDefaults();
+  if (auto s = c.Validate(); !s) return base::fail(s.error());
+  return c;
+}
+
+}  // namespace tarn::config

@@ -1,0 +1,85 @@
+#pragma once
+// The persistent settings: the record, its JSON file in the user's
+// configuration directory (or at TARN_CONFIG), defaults, validation and the
+// keys that `tarn config set` knows.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "base/time.hpp"
+
+namespace tarn::config {
+
+inline constexpr std::string_view kDefaultInterval = "5s";
+inline constexpr std::string_view kDefaultTimeout = "10s";
+inline constexpr std::string_view kDefaultMode = "sheet";
+
+// The settings record. Durations are kept as text and converted on demand.
+struct Config {
+  std::string URL;       // Komari base URL
+  std::string APIKey;    // sent as a Bearer token; left out of the file when empty
+  std::string Interval;  // dashboard refresh interval, a duration text
+  std::string Timeout;   // HTTP timeout, a duration text
+  std::string Mode;      // "sheet" or "line"
+  bool ASCII = false;    // ASCII-only rendering
+  bool NoColor = false;  // no colour and no inverse video
+
+  // The record with a blank interval, timeout or mode replaced by its default.
+  Config WithDefaults() const;
+  // Checks interval, timeout and mode, in that order.
+  base::Status Validate() const;
+  // The interval as nanoseconds; it must parse and be greater than zero.
+  base::Result<base::Duration> IntervalDuration() const;
+  // The timeout as nanoseconds; it must parse and be greater than zero.
+  base::Result<base::Duration> TimeoutDuration() const;
+
+  friend bool operator==(const Config&, const Config&) = default;
+};
+
+// The built-in defaults: interval 5s, timeout 10s, mode sheet, all else empty.
+Config Defaults();
+
+// The settings-file path: TARN_CONFIG (trimmed, "~" expanded) when set, else
+// <user config dir>/tarn/config.json.
+base::Result<std::string> Path();
+
+// What Load found. `path` is empty only when Path failed.
+struct LoadResult {
+  Config config;
+  std::string path;
+  base::Status status;
+};
+
+// Reads the settings file over the defaults; a missing file gives the defaults.
+LoadResult Load();
+
+// Validates and writes the record; returns the path written.
+base::Result<std::string> Save(const Config& cfg);
+
+// Changes one setting by its `tarn config set` key and returns the defaulted,
+// validated record.
+base::Result<Config> Set(const Config& cfg, std::string_view key, std::string_view value);
+
+// Go's boolean syntax (1, t, T, TRUE, true, True and the false forms),
+// matched exactly; absent for anything else.
+std::optional<bool> parseBoolSyntax(std::string_view s);
+
+// parseBoolSyntax, then on/yes/off/no in any letter case; else
+// "invalid bool %q".
+base::Result<bool> parseBool(std::string_view s);
+
+// Expands "~" and a leading "~/" to the home directory; other text unchanged.
+base::Result<std::string> expandHome(std::string_view path);
+
+// The record in the file format: two-blank indentation, members in field
+// order, "api_key" left out when empty, <, > and & escaped. No final line end.
+std::string encode(const Config& cfg);
+
+// Lays the JSON object in `json` over `base`; keys match fields ignoring
+// case, unknown keys are ignored and null leaves the field as it is. Returns
+// the JSON reader's message on failure.
+base::Result<Config> decode(std::string_view json, Config base);
+
+}  // namespace tarn::config

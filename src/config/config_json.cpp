@@ -1,0 +1,166 @@
+// The JSON form of the settings record.
+#include <simdjson.h>
+
+#include <string>
+
+#include "base/text.hpp"
+#include "config/config.hpp"
+
+namespace tarn::config {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// A JSON string literal with standard escapes; <, > and & and the line
+// separators U+2028 and U+2029 are escaped too, so that the text is safe to
+// embed in HTML, and invalid UTF-8 becomes U+FFFD.
+std::string jsonString(std::string_view s) {
+  std::string out = "\"";
+  while (!s.empty()) {
+    const base::DecodedRune d = base::decodeRune(s);
+    const char32_t r = d.rune;
+    if (r == 0xFFFD && d.size == 1) {
+      out += "\\ufffd";
+    } else if (r == U'"') {
+      out += "\\\"";
+    } else if (r == U'\\') {
+      out += "\\\\";
+    } else if (r == U'\b') {
+      out += "\\b";
+    } else if (r == U'\f') {
+      out += "\\f";
+    } else if (r == U'\n') {
+      out += "\\n";
+    } else if (r == U'\r') {
+      out += "\\r";
+    } else if (r == U'\t') {
+      out += "\\t";
+    } else if (r < 0x20 || r == U'<' || r == U'>' || r == U'&') {
+      const auto c = static_cast<unsigned>(r);
+      out += "\\u00";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xFU]);
+    } else if (r == 0x2028 || r == 0x2029) {
+      out += r == 0x2028 ? "\\u2028" : "\\u2029";
+    } else {
+      out.append(s.substr(0, d.size));
+    }
+    s.remove_prefix(d.size);
+  }
+  out += "\"";
+  return out;
+}
+
+// The key folded for matching: ASCII letters lower-cased, and the Kelvin
+// sign and the long s folded to k and s, which also match ASCII letters
+// under Unicode case folding.
+std::string foldKey(std::string_view key) {
+  std::string out;
+  while (!key.empty()) {
+    const base::DecodedRune d = base::decodeRune(key);
+    if (d.rune == 0x212A) {
+      out.push_back('k');
+    } else if (d.rune == 0x017F) {
+      out.push_back('s');
+    } else {
+      out.append(base::toLowerAscii(key.substr(0, d.size)));
+    }
+    key.remove_prefix(d.size);
+  }
+  return out;
+}
+
+std::string_view typeName(simdjson::dom::element_type t) {
+  using T = simdjson::dom::element_type;
+  switch (t) {
+    case T::ARRAY: return "array";
+    case T::OBJECT: return "object";
+    case T::INT64:
+    case T::UINT64:
+    case T::DOUBLE: return "number";
+    case T::STRING: return "string";
+    case T::BOOL: return "bool";
+    case T::NULL_VALUE: return "null";
+  }
+  return "value";
+}
+
+base::Error typeError(simdjson::dom::element_type got, std::string_view field,
+                      std::string_view want) {
+  return base::Error("cannot decode " + std::string(typeName(got)) + " into config field " +
+                     std::string(field) + " of type " + std::string(want));
+}
+
+}  // namespace
+
+std::string encode(const Config& cfg) {
+  std::string out = "{\n";
+  auto member = [&](std::string_view key, const std::string& value, bool last) {
+    out += "  \"";
+    out += key;
+    out += "\": ";
+    out += value;
+    out += last ? "\n" : ",\n";
+  };
+  member("url", jsonString(cfg.URL), false);
+  if (!cfg.APIKey.empty()) member("api_key", jsonString(cfg.APIKey), false);
+  member("interval", jsonString(cfg.Interval), false);
+  member("timeout", jsonString(cfg.Timeout), false);
+  member("mode", jsonString(cfg.Mode), false);
+  member("ascii", cfg.ASCII ? "true" : "false", false);
+  member("no_color", cfg.NoColor ? "true" : "false", true);
+  out += "}";
+  return out;
+}
+
+base::Result<Config> decode(std::string_view json, Config base) {
+  simdjson::dom::parser parser;
+  const simdjson::padded_string padded(json);
+  simdjson::dom::element root;
+  if (auto err = parser.parse(padded).get(root); err) {
+    return base::fail(simdjson::error_message(err));
+  }
+  using T = simdjson::dom::element_type;
+  if (root.type() == T::NULL_VALUE) return base;
+  if (root.type() != T::OBJECT) {
+    return base::fail("cannot decode " + std::string(typeName(root.type())) +
+                      " into the config record");
+  }
+
+  for (const auto field : simdjson::dom::object(root)) {
+    const std::string key = foldKey(field.key);
+    const simdjson::dom::element v = field.value;
+    if (v.type() == T::NULL_VALUE) continue;
+
+    std::string* text = nullptr;
+    bool* flag = nullptr;
+    if (key == "url") {
+      text = &base.URL;
+    } else if (key == "api_key") {
+      text = &base.APIKey;
+    } else if (key == "interval") {
+      text = &base.Interval;
+    } else if (key == "timeout") {
+      text = &base.Timeout;
+    } else if (key == "mode") {
+      text = &base.Mode;
+    } else if (key == "ascii") {
+      flag = &base.ASCII;
+    } else if (key == "no_color") {
+      flag = &base.NoColor;
+    } else {
+      continue;  // unknown members are ignored
+    }
+
+    if (text != nullptr) {
+      if (v.type() != T::STRING) return base::fail(typeError(v.type(), key, "string"));
+      *text = std::string(std::string_view(v));
+    } else {
+      if (v.type() != T::BOOL) return base::fail(typeError(v.type(), key, "bool"));
+      *flag = bool(v);
+    }
+  }
+  return base;
+}
+
+}  // namespace tarn::config
