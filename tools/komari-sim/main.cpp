@@ -1,1 +1,69 @@
-int main() { return 0; }
+// komari-sim: a simulated Komari server for tests, benchmarks and demos.
+// Prints its base URL as the first line of standard output, then serves on
+// 127.0.0.1 until SIGTERM or SIGINT.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: komari-sim [--port N] [--nodes N] [--seed S] [--api-key KEY] [--latency DUR]\n"
+    "                  [--time-format utc-nanos|offset|space] [--load-records grouped|list]\n"
+    "                  [--traffic-names up-down|out-in] [--legacy-permission-error]\n"
+    "                  [--no-list-clients] [--private-site] [--no-public-info-method]\n"
+    "                  [--fault METHOD=KIND]...\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (const auto& a : args) {
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  std::string error;
+  auto options = komari_sim::parseOptions(args, error);
+  if (!options) {
+    std::fprintf(stderr, "komari-sim: %s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+
+  // Block the stop signals in every thread; one thread waits for them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  komari_sim::SimServer server(std::move(*options));
+  const int port = server.bind();
+  if (port <= 0) {
+    std::fprintf(stderr, "komari-sim: cannot listen on 127.0.0.1\n");
+    return 1;
+  }
+  std::printf("http://127.0.0.1:%d\n", port);
+  std::fflush(stdout);
+
+  std::thread watcher([&server, stopSignals] {
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    server.stop();
+  });
+  server.run();
+  // Hung connection threads may still be around; they hold no state that
+  // needs saving, so leave without running destructors under their feet.
+  watcher.join();
+  std::fflush(stdout);
+  std::_Exit(0);
+}

@@ -1,0 +1,444 @@
+// Fleet layout. The first twelve indices have fixed roles so that tests and
+// demos can rely on them; with fewer nodes the fleet is cut after the count.
+//
+//   0  "web-01"          online, visible, plain ASCII name, region "🇯🇵", paid 5.99 "$"/30 d,
+//                         expiry far, traffic limit "sum", group "prod", tags "prod;web",
+//                         public remark, runs CT, CU and the lossy CM task
+//   1  "东京-01"          online, CJK name, arm64, Ubuntu, free (price -1), limit "max"
+//   2  "db-backup"       OFFLINE for 3 h (status with online false), 4.50 "€"/365 d,
+//                         expiry past, limit "min"
+//   3  "internal-build"  online, HIDDEN, private remark, expiry near
+//   4  long name (55 characters), plain-text region "Frankfurt", Alpine, limit "up",
+//                         public remark with <, > and &
+//   5  "spare-01"        NEVER REPORTED (no live status), no price (0), expiry null, no limit
+//   6  "win-build-02"    online, Windows Server 2022, rebooted 2 h ago, expiry in 3 days,
+//                         limit "down"
+//   7  "bsd-edge"        online, FreeBSD, plain-text region "Amsterdam", no limit,
+//                         same weight as 8
+//   8  "香港-边缘节点-03"  online, CJK name, arm64, auto renewal
+//   9  "lon-cache"       OFFLINE for 2 days, expiry past
+//  10  "gpu-worker"      online, GPU figures, high load, temperature
+//  11  "old-vps"         HIDDEN and OFFLINE, free
+//  12+ generated: "node-0012"..., every 7th a CJK name, every 13th an over-long name,
+//      every 10th (index % 10 == 9) offline, every 17th never reported, every
+//      23rd hidden; OS, arch, region, price and limit types rotate.
+//
+// Ping tasks: CT (id 1) and CU (id 2) run on every node, CM (id 3, about 8%
+// lost probes, at least one in every 17) on even indices.
+#include "fleet.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace komari_sim {
+namespace {
+
+constexpr std::int64_t kGiB = 1024LL * 1024 * 1024;
+constexpr std::int64_t kTiB = 1024 * kGiB;
+constexpr std::int64_t kDay = 86400;
+// 2025-03-01T00:00:00Z: the fleet was set up around then.
+constexpr std::int64_t kFleetEpoch = 1740787200;
+
+std::uint64_t mix(std::uint64_t x) {
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+std::uint64_t hash(std::uint64_t a, std::uint64_t b, std::uint64_t c = 0, std::uint64_t d = 0) {
+  return mix(mix(mix(mix(a) ^ b) ^ c) ^ d);
+}
+
+// Uniform in [0, 1).
+double unit(std::uint64_t h) { return static_cast<double>(h >> 11) * 0x1.0p-53; }
+
+// A smooth wave in [0, 1) with period `period` seconds: cosine interpolation
+// between hashed values at the period's knots.
+double smooth(std::uint64_t salt, std::uint64_t channel, double t, double period) {
+  const double x = t / period;
+  const double k = std::floor(x);
+  const double f = x - k;
+  const auto ki = static_cast<std::int64_t>(k);
+  const double a = unit(hash(salt, channel, static_cast<std::uint64_t>(ki)));
+  const double b = unit(hash(salt, channel, static_cast<std::uint64_t>(ki + 1)));
+  const double w = (1 - std::cos(f * 3.14159265358979323846)) / 2;
+  return a + (b - a) * w;
+}
+
+double round2(double x) { return std::round(x * 100) / 100; }
+
+std::string uuidFrom(std::uint64_t a, std::uint64_t b) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%08x-%04x-4%03x-%04x-%012llx", static_cast<unsigned>(a >> 32),
+                static_cast<unsigned>((a >> 16) & 0xffff), static_cast<unsigned>(a & 0xfff),
+                static_cast<unsigned>(((b >> 48) & 0x3fff) | 0x8000),
+                static_cast<unsigned long long>(b & 0xffffffffffffULL));
+  return buf;
+}
+
+std::string tokenFrom(std::uint64_t h) {
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string t;
+  for (int i = 0; i < 24; ++i) {
+    h = mix(h + static_cast<std::uint64_t>(i));
+    t.push_back(alphabet[h % 62]);
+  }
+  return t;
+}
+
+struct OsInfo {
+  const char* os;
+  const char* kernel;
+  const char* virt;
+};
+
+constexpr std::array<OsInfo, 6> kOses{{
+    {"Debian GNU/Linux 12", "6.1.0-23-amd64", "kvm"},
+    {"Ubuntu 24.04 LTS", "6.8.0-41-generic", "kvm"},
+    {"Alpine Linux v3.20", "6.6.43-0-virt", "lxc"},
+    {"Windows Server 2022 Datacenter", "10.0.20348.2582", "hyperv"},
+    {"FreeBSD 14.1-RELEASE", "14.1-RELEASE", "kvm"},
+    {"Ubuntu 22.04.4 LTS", "5.15.0-119-generic", "vmware"},
+}};
+
+constexpr std::array<const char*, 10> kRegions{
+    "🇯🇵", "🇩🇪", "🇺🇸", "Frankfurt", "🇸🇬", "🇭🇰", "Amsterdam", "🇬🇧", "🇫🇷", "Tokyo"};
+
+constexpr std::array<const char*, 4> kCpusAmd64{
+    "AMD EPYC 7763 64-Core Processor", "Intel(R) Xeon(R) Platinum 8375C CPU @ 2.90GHz",
+    "AMD Ryzen 9 7950X 16-Core Processor", "Intel(R) Xeon(R) E-2388G CPU @ 3.20GHz"};
+constexpr std::array<const char*, 2> kCpusArm64{"Neoverse-N1", "Ampere Altra Q80-30"};
+
+constexpr std::array<const char*, 4> kLimitTypes{"sum", "max", "min", "up"};
+
+enum class Expiry { Far, Near, Past, None };
+
+// The hand-written part of a node; the rest is derived from the hash.
+struct Profile {
+  const char* name;
+  const char* region;
+  int os;  // index into kOses
+  const char* arch;
+  Presence presence;
+  std::int64_t offlineHours;
+  bool hidden;
+  double price;
+  const char* currency;
+  int cycle;
+  Expiry expiry;
+  const char* limitType;  // "" for none
+  std::int64_t limit;
+  const char* group;
+  const char* tags;
+  int weight;
+  const char* remark;
+  const char* publicRemark;
+};
+
+const std::array<Profile, 12> kProfiles{{
+    {"web-01", "🇯🇵", 0, "amd64", Presence::Online, 0, false, 5.99, "$", 30, Expiry::Far, "sum",
+     1 * kTiB, "prod", "prod;web", 1, "rack A3", "Primary web server"},
+    {"东京-01", "🇯🇵", 1, "arm64", Presence::Online, 0, false, -1, "$", 30, Expiry::None, "max",
+     500 * kGiB, "prod", "prod;db", 2, "", ""},
+    {"db-backup", "🇩🇪", 0, "amd64", Presence::Offline, 3, false, 4.5, "€", 365, Expiry::Past, "min",
+     2 * kTiB, "backup", "db", 3, "", "Nightly dumps"},
+    {"internal-build", "🇺🇸", 1, "amd64", Presence::Online, 0, true, 12, "$", 30, Expiry::Near, "",
+     0, "infra", "ci", 4, "build runner, do not expose", ""},
+    {"frankfurt-storage-cluster-node-with-a-very-long-name-07", "Frankfurt", 2, "amd64",
+     Presence::Online, 0, false, 3, "€", 30, Expiry::Far, "up", 10 * kTiB, "storage", "storage;eu", 5,
+     "", "Fast <NVMe> & big disks"},
+    {"spare-01", "🇸🇬", 0, "amd64", Presence::NeverReported, 0, false, 0, "", 0, Expiry::None, "", 0,
+     "", "", 6, "", ""},
+    {"win-build-02", "🇺🇸", 3, "amd64", Presence::Online, 0, false, 20, "$", 30, Expiry::Near, "down",
+     1 * kTiB, "infra", "ci;windows", 7, "", ""},
+    {"bsd-edge", "Amsterdam", 4, "amd64", Presence::Online, 0, false, 6, "€", 365, Expiry::Far, "", 0,
+     "edge", "edge", 8, "", ""},
+    {"香港-边缘节点-03", "🇭🇰", 0, "arm64", Presence::Online, 0, false, 8.8, "$", 30, Expiry::Far, "sum",
+     3 * kTiB, "edge", "edge;cdn", 8, "", "CDN 边缘"},
+    {"lon-cache", "🇬🇧", 5, "amd64", Presence::Offline, 48, false, 2.5, "£", 30, Expiry::Past, "sum",
+     500 * kGiB, "edge", "edge;cache", 10, "", ""},
+    {"gpu-worker", "🇩🇪", 1, "amd64", Presence::Online, 0, false, 99, "$", 30, Expiry::Far, "max",
+     5 * kTiB, "ml", "ml;gpu", 11, "", ""},
+    {"old-vps", "🇫🇷", 5, "amd64", Presence::Offline, 24 * 20, true, -1, "$", 30, Expiry::Past, "", 0,
+     "legacy", "", 12, "", ""},
+}};
+
+// Profile of a generated node (index 12 and up); its name goes to `name`.
+Profile generatedProfile(int i, std::uint64_t h, std::string& name) {
+  Profile p{};
+  if (i % 13 == 0) {
+    name = "generated-node-with-an-unreasonably-long-display-name-" + std::to_string(i);
+  } else if (i % 7 == 0) {
+    name = "节点-" + std::to_string(i);
+  } else {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "node-%04d", i);
+    name = buf;
+  }
+  p.name = nullptr;
+  p.region = kRegions[static_cast<size_t>(i) % kRegions.size()];
+  p.os = static_cast<int>(h % kOses.size());
+  p.arch = (h >> 8) % 4 == 0 ? "arm64" : "amd64";
+  p.presence = i % 17 == 0 ? Presence::NeverReported : i % 10 == 9 ? Presence::Offline : Presence::Online;
+  p.offlineHours = 1 + static_cast<std::int64_t>((h >> 16) % 72);
+  p.hidden = i % 23 == 0;
+  switch ((h >> 24) % 5) {
+    case 0: p.price = -1; p.currency = "$"; p.cycle = 30; break;
+    case 1: p.price = 0; p.currency = ""; p.cycle = 0; break;
+    case 2: p.price = 4.99; p.currency = "€"; p.cycle = 30; break;
+    case 3: p.price = 49; p.currency = "$"; p.cycle = 365; break;
+    default: p.price = 2.5; p.currency = "$"; p.cycle = 30; break;
+  }
+  p.expiry = static_cast<Expiry>((h >> 32) % 4);
+  p.limitType = (h >> 40) % 3 == 0 ? "" : kLimitTypes[(h >> 42) % kLimitTypes.size()];
+  p.limit = *p.limitType ? static_cast<std::int64_t>(1 + (h >> 44) % 8) * kTiB / 2 : 0;
+  p.group = (h >> 48) % 2 == 0 ? "batch" : "fleet";
+  p.tags = (h >> 50) % 3 == 0 ? "batch;auto" : "";
+  p.weight = 100 + i / 3;  // shares weights in threes so that names decide
+  p.remark = "";
+  p.publicRemark = "";
+  return p;
+}
+
+}  // namespace
+
+const std::vector<PingTaskDef>& pingTasks() {
+  static const std::vector<PingTaskDef> tasks{
+      {1, "CT", "icmp", 60, true, 0.002},
+      {2, "CU", "tcp", 60, true, 0.005},
+      {3, "CM", "icmp", 120, false, 0.08},
+  };
+  return tasks;
+}
+
+const PingTaskDef* findPingTask(int id) {
+  for (const auto& t : pingTasks()) {
+    if (t.id == id) return &t;
+  }
+  return nullptr;
+}
+
+Fleet::Fleet(int count, std::uint64_t seed, std::int64_t startUnix) : seed_(seed) {
+  const std::int64_t startHour = startUnix / 3600 * 3600;
+  const std::int64_t startDay = startUnix / kDay * kDay;
+  nodes_.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) {
+    const std::uint64_t h = hash(seed, static_cast<std::uint64_t>(i), 0x6e6f6465);
+    Node n;
+    n.index = i;
+    n.salt = h;
+    Profile p;
+    if (i < static_cast<int>(kProfiles.size())) {
+      p = kProfiles[static_cast<size_t>(i)];
+      n.name = p.name;
+    } else {
+      p = generatedProfile(i, h, n.name);
+    }
+    n.uuid = uuidFrom(h, mix(h ^ 0x75756964));
+    n.token = tokenFrom(mix(h ^ 0x746f6b));
+    const OsInfo& os = kOses[static_cast<size_t>(p.os)];
+    n.os = os.os;
+    n.kernelVersion = os.kernel;
+    n.virtualization = os.virt;
+    n.arch = p.arch;
+    if (n.arch == "arm64") {
+      n.cpuName = kCpusArm64[(h >> 3) % kCpusArm64.size()];
+      if (n.kernelVersion.find("amd64") != std::string::npos) n.kernelVersion = "6.1.0-23-arm64";
+    } else {
+      n.cpuName = kCpusAmd64[(h >> 3) % kCpusAmd64.size()];
+    }
+    static constexpr std::array<int, 6> cores{1, 2, 4, 8, 16, 32};
+    n.cpuCores = cores[(h >> 5) % cores.size()];
+    n.cpuPhysicalCores = std::max(1, n.cpuCores / 2);
+    n.memTotal = static_cast<std::int64_t>(n.cpuCores) * 2 * kGiB - (h >> 9) % 64 * 1024 * 1024;
+    n.swapTotal = (h >> 12) % 3 == 0 ? 0 : static_cast<std::int64_t>(1 + (h >> 14) % 4) * kGiB;
+    n.diskTotal = static_cast<std::int64_t>(20 + (h >> 18) % 40 * 25) * kGiB;
+    n.ipv4 = "203.0." + std::to_string(113 + (h >> 20) % 3) + "." + std::to_string(1 + (h >> 24) % 254);
+    if ((h >> 28) % 2 == 0) {
+      char buf[48];
+      std::snprintf(buf, sizeof buf, "2001:db8:%x::%x", static_cast<unsigned>((h >> 30) & 0xffff),
+                    static_cast<unsigned>(1 + i));
+      n.ipv6 = buf;
+    }
+    n.region = p.region;
+    n.remark = p.remark;
+    n.publicRemark = p.publicRemark;
+    n.version = (h >> 33) % 3 == 0 ? "1.0.5" : "1.1.2";
+    n.weight = p.weight;
+    n.price = p.price;
+    n.billingCycle = p.cycle;
+    n.currency = p.currency;
+    n.autoRenewal = i == 8 || (i >= 12 && (h >> 36) % 4 == 0);
+    switch (p.expiry) {
+      case Expiry::Far: n.expiredAt = startDay + static_cast<std::int64_t>(120 + (h >> 37) % 300) * kDay; break;
+      case Expiry::Near: n.expiredAt = startDay + 3 * kDay; break;
+      case Expiry::Past: n.expiredAt = startDay - static_cast<std::int64_t>(5 + (h >> 37) % 20) * kDay; break;
+      case Expiry::None: n.expiredAt = 0; break;
+    }
+    n.group = p.group;
+    n.tags = p.tags;
+    n.hidden = p.hidden;
+    n.trafficLimitType = p.limitType;
+    n.trafficLimit = p.limit;
+    n.createdAt = kFleetEpoch + static_cast<std::int64_t>(i % 200) * kDay / 2 +
+                  static_cast<std::int64_t>((h >> 41) % 86400);
+    n.updatedAt = n.createdAt + static_cast<std::int64_t>(1 + (h >> 45) % 60) * kDay;
+    n.presence = p.presence;
+    n.offlineSince = startHour - p.offlineHours * 3600 + static_cast<std::int64_t>((h >> 47) % 3600);
+    // Old enough boots keep the traffic totals of a 30-day history monotonic;
+    // node 6 rebooted recently so that a short uptime shows.
+    n.bootTime = i == 6 ? startUnix - 2 * 3600 - 17
+                        : startUnix - static_cast<std::int64_t>(35 + (h >> 49) % 300) * kDay -
+                              static_cast<std::int64_t>((h >> 7) % 86400);
+    n.reportPhase = unit(mix(h ^ 0x7068));
+    n.cpuBase = 3 + unit(mix(h ^ 1)) * 45;
+    n.cpuSwing = 2 + unit(mix(h ^ 2)) * 15;
+    n.memBase = 0.2 + unit(mix(h ^ 3)) * 0.6;
+    n.diskBase = 0.1 + unit(mix(h ^ 4)) * 0.75;
+    n.tempBase = (h >> 51) % 3 == 0 ? 38 + unit(mix(h ^ 5)) * 15 : 0;
+    n.netRate = 2e3 + unit(mix(h ^ 6)) * unit(mix(h ^ 7)) * 5e6;
+    n.outRatio = 0.2 + unit(mix(h ^ 8)) * 1.5;
+    n.processBase = 60 + static_cast<int>((h >> 52) % 300);
+    n.connBase = 5 + static_cast<int>((h >> 54) % 400);
+    n.pingBase = 4 + unit(mix(h ^ 9)) * 180;
+    if (i == 10) {
+      n.gpuName = "NVIDIA A100-SXM4-40GB";
+      n.cpuBase = 78;
+      n.tempBase = 61;
+    }
+    if (i == 0) {
+      n.cpuBase = 18;
+      n.pingBase = 32;
+    }
+    n.tasks = {1, 2};
+    if (i % 2 == 0) n.tasks.push_back(3);
+    nodes_.push_back(std::move(n));
+  }
+  for (size_t k = 0; k < nodes_.size(); ++k) {
+    byUuid_.emplace(nodes_[k].uuid, k);
+  }
+}
+
+const Node* Fleet::find(std::string_view uuid) const {
+  auto it = byUuid_.find(uuid);
+  return it == byUuid_.end() ? nullptr : &nodes_[it->second];
+}
+
+bool Fleet::hasDataAt(const Node& node, double unixSeconds) {
+  switch (node.presence) {
+    case Presence::NeverReported: return false;
+    case Presence::Offline: return unixSeconds <= static_cast<double>(node.offlineSince);
+    case Presence::Online: return true;
+  }
+  return false;
+}
+
+std::int64_t Fleet::lastReportNanos(const Node& node, std::int64_t nowNanos) {
+  if (node.presence == Presence::Offline) {
+    return node.offlineSince * 1'000'000'000LL + static_cast<std::int64_t>(node.reportPhase * 1e9);
+  }
+  const auto phase = static_cast<std::int64_t>(node.reportPhase * 1e9);
+  std::int64_t t = (nowNanos - phase) / 1'000'000'000LL * 1'000'000'000LL + phase;
+  return t;
+}
+
+Sample Fleet::sample(const Node& n, std::int64_t unixNanos) const {
+  Sample s;
+  s.timeNanos = unixNanos;
+  const double t = static_cast<double>(unixNanos) / 1e9;
+  const std::uint64_t salt = n.salt;
+  const double cpu = n.cpuBase + n.cpuSwing * (2 * smooth(salt, 1, t, 45) - 1) +
+                     6 * (smooth(salt, 2, t, 4) - 0.5);
+  s.cpu = round2(std::clamp(cpu, 0.1, 100.0));
+  s.gpu = n.gpuName.empty() ? 0 : round2(40 + 55 * smooth(salt, 11, t, 30));
+  const double cores = static_cast<double>(n.cpuCores);
+  s.load = round2(cores * s.cpu / 100 * (0.7 + 0.6 * smooth(salt, 5, t, 20)));
+  s.load5 = round2(cores * n.cpuBase / 100 * (0.8 + 0.4 * smooth(salt, 6, t, 300)));
+  s.load15 = round2(cores * n.cpuBase / 100 * (0.85 + 0.3 * smooth(salt, 7, t, 900)));
+  s.temp = n.tempBase > 0 ? round2(n.tempBase + 8 * smooth(salt, 12, t, 60)) : 0;
+  s.ramTotal = n.memTotal;
+  const double mem = std::clamp(n.memBase + 0.1 * (smooth(salt, 3, t, 300) - 0.5) +
+                                    0.03 * (smooth(salt, 13, t, 8) - 0.5),
+                                0.02, 0.99);
+  s.ram = static_cast<std::int64_t>(static_cast<double>(n.memTotal) * mem);
+  s.swapTotal = n.swapTotal;
+  s.swap = static_cast<std::int64_t>(static_cast<double>(n.swapTotal) * 0.08 * smooth(salt, 4, t, 600));
+  s.diskTotal = n.diskTotal;
+  s.disk = static_cast<std::int64_t>(static_cast<double>(n.diskTotal) *
+                                     std::clamp(n.diskBase + 0.03 * smooth(salt, 14, t, 86400), 0.0, 1.0));
+  const double in = n.netRate * (0.3 + 1.4 * smooth(salt, 8, t, 15));
+  const double out = n.netRate * n.outRatio * (0.3 + 1.4 * smooth(salt, 9, t, 15));
+  s.netIn = static_cast<std::int64_t>(in);
+  s.netOut = static_cast<std::int64_t>(out);
+  // Totals count since boot and grow with the mean of the rates; samples
+  // from before the last boot belong to an earlier, 90-day boot cycle.
+  double boot = static_cast<double>(n.bootTime);
+  if (t < boot) {
+    boot -= 90.0 * kDay;
+  }
+  const double since = std::max(0.0, t - boot);
+  s.netTotalDown = static_cast<std::int64_t>(n.netRate * since);
+  s.netTotalUp = static_cast<std::int64_t>(n.netRate * n.outRatio * since);
+  s.uptime = static_cast<std::int64_t>(since);
+  s.process = n.processBase + static_cast<int>(20 * smooth(salt, 15, t, 30));
+  s.connectionsUdp = 2 + static_cast<int>(static_cast<double>(n.connBase) * 0.1 * smooth(salt, 16, t, 25));
+  s.connections = n.connBase + static_cast<int>(static_cast<double>(n.connBase) * smooth(salt, 17, t, 12)) +
+                  s.connectionsUdp;
+  return s;
+}
+
+int Fleet::probe(const Node& node, const PingTaskDef& task, std::int64_t n) const {
+  const std::uint64_t h = hash(node.salt, static_cast<std::uint64_t>(task.id), static_cast<std::uint64_t>(n), seed_);
+  const bool lossy = task.lossRate >= 0.05;
+  if (unit(h) < task.lossRate ||
+      (lossy && static_cast<std::uint64_t>(n) % 17 == node.salt % 17)) {
+    return -1;
+  }
+  const double t = static_cast<double>(n * task.interval);
+  const double taskShift = 1.0 + 0.15 * static_cast<double>(task.id - 1);
+  double v = node.pingBase * taskShift * (0.9 + 0.25 * smooth(node.salt, 40 + static_cast<std::uint64_t>(task.id), t, 1800));
+  v += unit(mix(h)) * node.pingBase * 0.1;
+  if (unit(mix(h ^ 0x5)) < 0.03) {
+    v += node.pingBase * (1 + 2 * unit(mix(h ^ 0x6)));  // an occasional spike
+  }
+  return std::max(1, static_cast<int>(std::lround(v)));
+}
+
+PingSummary Fleet::pingSummary(const Node& node, const PingTaskDef& task, std::int64_t nowNanos) const {
+  PingSummary s;
+  const std::int64_t now = nowNanos / 1'000'000'000LL;
+  const std::int64_t end = std::min(now, node.presence == Presence::Offline ? node.offlineSince : now);
+  const std::int64_t last = end / task.interval;
+  std::vector<int> ok;
+  int lost = 0;
+  for (std::int64_t k = last - 59; k <= last; ++k) {
+    int v = probe(node, task, k);
+    if (v < 0) {
+      ++lost;
+    } else {
+      ok.push_back(v);
+    }
+  }
+  s.any = true;
+  const int latest = probe(node, task, last);
+  s.latest = ok.empty() ? -1 : latest;
+  s.loss = round2(100.0 * lost / 60.0);
+  if (!ok.empty()) {
+    double sum = 0;
+    for (int v : ok) sum += v;
+    s.avg = std::round(sum / static_cast<double>(ok.size()));
+    auto [mn, mx] = std::minmax_element(ok.begin(), ok.end());
+    s.min = *mn;
+    s.max = *mx;
+    std::sort(ok.begin(), ok.end());
+    const double p50 = ok[ok.size() / 2];
+    const double p99 = ok[std::min(ok.size() - 1, ok.size() * 99 / 100)];
+    s.tail = p50 > 0 ? round2(p99 / p50 - 1) : 0;
+  }
+  return s;
+}
+
+}  // namespace komari_sim

@@ -1,0 +1,73 @@
+// Command-line options of the simulated Komari server and the fault table.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace komari_sim {
+
+/// How timestamps are written in replies.
+enum class TimeFormat {
+  UtcNanos,  // "2026-07-17T01:02:03.123456789Z", current servers
+  Offset,    // "2026-07-17T09:02:03+08:00", servers before 1.2.7
+  Space,     // "2026-07-17 09:02:03.123+08:00"
+};
+
+/// The reply shapes that differ between server versions; they can be flipped
+/// at run time through the control endpoint, so they live apart from the
+/// start-up-only options.
+struct Shape {
+  TimeFormat timeFormat = TimeFormat::UtcNanos;
+  bool loadRecordsList = false;      // flat list instead of grouped by uuid
+  bool trafficOutIn = false;         // net_total_out/net_total_in names
+  bool legacyPermissionError = false;  // {"code":401,"message":"Unauthorized"}
+  bool listClients = true;           // admin:listClients is registered
+  bool privateSite = false;          // guests get HTTP 401 on /api/rpc2
+  bool publicInfoMethod = true;      // common:getPublicInfo is registered
+  std::chrono::milliseconds latency{0};  // added before every Komari reply
+};
+
+/// What a fault does to the reply of one method.
+struct Fault {
+  enum class Kind { Http, Rpc, Malformed, NoResult, NullResult, BadType, Slow, Hang, Drop };
+  Kind kind = Kind::Http;
+  int code = 500;                       // Http: status; Rpc: error code
+  std::string message;                  // Rpc: error message
+  std::chrono::milliseconds delay{0};   // Slow
+};
+
+/// Everything given on the command line.
+struct Options {
+  int port = 0;
+  int nodes = 12;
+  std::uint64_t seed = 1;
+  std::string apiKey;
+  Shape shape;
+  std::map<std::string, Fault> faults;  // key: method name, "public" or "*"
+};
+
+/// Parses a duration text such as "50ms", "2s", "1m30s" or "1.5s".
+std::optional<std::chrono::milliseconds> parseDuration(const std::string& text);
+
+/// Parses a fault kind ("http:503", "rpc:-32603:boom", "slow:2s", "hang", ...).
+/// Returns nothing when the text is not a fault kind.
+std::optional<Fault> parseFault(const std::string& kind);
+
+/// Applies "METHOD=KIND" (or "METHOD=" to clear, "clear" to clear all) to the
+/// fault table. Returns an error text, empty on success.
+std::string applyFaultSpec(const std::string& spec, std::map<std::string, Fault>& faults);
+
+/// Applies "NAME=VALUE" to the reply shapes, with NAME one of the switch names
+/// of the command line without dashes (time-format, load-records,
+/// traffic-names, legacy-permission-error, list-clients, private-site,
+/// public-info-method, latency). Returns an error text, empty on success.
+std::string applyShapeOption(const std::string& spec, Shape& shape);
+
+/// Parses the command line; on failure returns the message to print.
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
+
+}  // namespace komari_sim

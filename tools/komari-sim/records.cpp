@@ -1,0 +1,211 @@
+// common:getRecords: load history in time buckets and ping probes.
+#include <algorithm>
+#include <cmath>
+
+#include "methods.hpp"
+#include "times.hpp"
+
+namespace komari_sim {
+namespace {
+
+constexpr std::int64_t kNanos = 1'000'000'000LL;
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? (a + b - 1) / b : a / b; }
+
+// The nodes a records request covers.
+std::vector<const Node*> selectNodes(const CallContext& ctx, const std::string& uuid) {
+  std::vector<const Node*> out;
+  if (!uuid.empty()) {
+    const Node* n = ctx.fleet.find(uuid);
+    if (n != nullptr && visibleTo(*n, ctx)) out.push_back(n);
+    return out;
+  }
+  for (const Node& n : ctx.fleet.nodes()) {
+    if (visibleTo(n, ctx)) out.push_back(&n);
+  }
+  return out;
+}
+
+double round2(double x) { return std::round(x * 100) / 100; }
+
+struct Probe {
+  std::int64_t time;  // Unix seconds
+  int taskId;
+  int value;
+  const Node* node;
+};
+
+struct Stats {
+  double loss = 0, min = 0, max = 0, avg = 0, p50 = 0, p99 = 0;
+  int latest = -1;
+  std::int64_t total = 0;
+};
+
+Stats statsOf(const std::vector<int>& values) {
+  Stats s;
+  s.total = static_cast<std::int64_t>(values.size());
+  if (values.empty()) return s;
+  s.latest = values.back();
+  std::vector<int> ok;
+  ok.reserve(values.size());
+  for (int v : values) {
+    if (v >= 0) ok.push_back(v);
+  }
+  s.loss = round2(100.0 * static_cast<double>(values.size() - ok.size()) / static_cast<double>(values.size()));
+  if (ok.empty()) return s;
+  double sum = 0;
+  for (int v : ok) sum += v;
+  s.avg = round2(sum / static_cast<double>(ok.size()));
+  std::sort(ok.begin(), ok.end());
+  s.min = ok.front();
+  s.max = ok.back();
+  s.p50 = ok[(ok.size() - 1) / 2];
+  s.p99 = ok[static_cast<size_t>(std::ceil(0.99 * static_cast<double>(ok.size()))) - 1];
+  return s;
+}
+
+}  // namespace
+
+std::string loadRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
+  const std::int64_t now = ctx.nowNanos / kNanos;
+  const std::int64_t span = q.hours * 3600;
+  // Current servers keep about 500 buckets per window, one a minute at least.
+  const std::int64_t bucket = std::max<std::int64_t>(60, ceilDiv(span, 500));
+  const std::int64_t from = now - span;
+  const auto nodes = selectNodes(ctx, q.uuid);
+
+  std::vector<std::vector<std::int64_t>> times(nodes.size());
+  size_t total = 0;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    std::vector<std::int64_t> all;
+    for (std::int64_t t = ceilDiv(from, bucket) * bucket; t <= now; t += bucket) {
+      if (Fleet::hasDataAt(*nodes[i], static_cast<double>(t))) all.push_back(t);
+    }
+    for (size_t k : thinIndices(all.size(), q.maxCount)) times[i].push_back(all[k]);
+    total += times[i].size();
+  }
+
+  JsonWriter w(total * 560 + 128);
+  w.beginObject();
+  w.member("count", static_cast<std::int64_t>(total));
+  w.key("records");
+  if (ctx.shape.loadRecordsList) {
+    w.beginArray();
+  } else {
+    w.beginObject();
+  }
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (times[i].empty()) continue;
+    if (!ctx.shape.loadRecordsList) w.key(nodes[i]->uuid).beginArray();
+    for (std::int64_t t : times[i]) {
+      writeStatus(w, ctx, *nodes[i], ctx.fleet.sample(*nodes[i], t * kNanos), StatusKind::Load, bucket);
+    }
+    if (!ctx.shape.loadRecordsList) w.endArray();
+  }
+  if (ctx.shape.loadRecordsList) {
+    w.endArray();
+  } else {
+    w.endObject();
+  }
+  w.member("from", formatTime(from * kNanos, ctx.shape.timeFormat));
+  w.member("to", formatTime(now * kNanos, ctx.shape.timeFormat));
+  w.endObject();
+  return w.take();
+}
+
+std::string pingRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
+  const std::int64_t now = ctx.nowNanos / kNanos;
+  const std::int64_t from = now - q.hours * 3600;
+  const bool allTasks = q.taskId == 0 || q.taskId == -1;
+  const auto nodes = selectNodes(ctx, q.uuid);
+
+  std::vector<Probe> probes;
+  for (const Node* n : nodes) {
+    if (n->presence == Presence::NeverReported) continue;
+    const std::int64_t end = n->presence == Presence::Offline ? std::min(now, n->offlineSince) : now;
+    for (int id : n->tasks) {
+      if (!allTasks && id != q.taskId) continue;
+      const PingTaskDef* task = findPingTask(id);
+      for (std::int64_t k = ceilDiv(from, task->interval); k * task->interval <= end; ++k) {
+        probes.push_back({k * task->interval, id, ctx.fleet.probe(*n, *task, k), n});
+      }
+    }
+  }
+  std::stable_sort(probes.begin(), probes.end(), [](const Probe& a, const Probe& b) {
+    if (a.time != b.time) return a.time < b.time;
+    return a.taskId < b.taskId;
+  });
+
+  // Figures per client and per task are taken before thinning.
+  std::vector<int> taskIds;
+  for (const Probe& p : probes) {
+    if (std::find(taskIds.begin(), taskIds.end(), p.taskId) == taskIds.end()) taskIds.push_back(p.taskId);
+  }
+  std::sort(taskIds.begin(), taskIds.end());
+
+  const auto keep = thinIndices(probes.size(), q.maxCount);
+  JsonWriter w(keep.size() * 120 + 1024);
+  w.beginObject();
+  w.member("count", static_cast<std::int64_t>(keep.size()));
+  if (!probes.empty()) {
+    w.key("basic_info").beginArray();
+    for (const Node* n : nodes) {
+      std::vector<int> values;
+      for (const Probe& p : probes) {
+        if (p.node == n) values.push_back(p.value);
+      }
+      if (values.empty()) continue;
+      const Stats s = statsOf(values);
+      w.beginObject();
+      w.member("client", n->uuid);
+      w.member("loss", s.loss);
+      w.member("min", s.min);
+      w.member("max", s.max);
+      w.endObject();
+    }
+    w.endArray();
+  }
+  w.key("records").beginArray();
+  for (size_t k : keep) {
+    const Probe& p = probes[k];
+    w.beginObject();
+    if (p.taskId != 0) w.member("task_id", p.taskId);
+    w.member("time", formatTime(p.time * kNanos, ctx.shape.timeFormat));
+    w.member("value", p.value);
+    if (!p.node->uuid.empty()) w.member("client", p.node->uuid);
+    w.endObject();
+  }
+  w.endArray();
+  w.key("tasks").beginArray();
+  for (int id : taskIds) {
+    const PingTaskDef* task = findPingTask(id);
+    std::vector<int> values;
+    for (const Probe& p : probes) {
+      if (p.taskId == id) values.push_back(p.value);
+    }
+    const Stats s = statsOf(values);
+    w.beginObject();
+    w.member("id", task->id);
+    w.member("name", task->name);
+    w.member("type", task->type);
+    w.member("interval", task->interval);
+    w.memberBool("default_on", task->defaultOn);
+    w.member("loss", s.loss);
+    w.member("min", s.min);
+    w.member("max", s.max);
+    w.member("avg", s.avg);
+    w.member("latest", s.latest);
+    w.member("total", s.total);
+    w.member("p50", s.p50);
+    w.member("p99", s.p99);
+    w.member("p99_p50_ratio", s.p50 > 0 ? round2(s.p99 / s.p50) : 0.0);
+    w.endObject();
+  }
+  w.endArray();
+  w.member("from", formatTime(from * kNanos, ctx.shape.timeFormat));
+  w.member("to", formatTime(now * kNanos, ctx.shape.timeFormat));
+  w.endObject();
+  return w.take();
+}
+
+}  // namespace komari_sim

@@ -1,0 +1,365 @@
+#include "server.hpp"
+
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <httplib.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "json_writer.hpp"
+#include "rpc.hpp"
+#include "times.hpp"
+
+namespace komari_sim {
+namespace {
+
+constexpr size_t kLogLimit = 200;
+constexpr auto kHangLimit = std::chrono::minutes(10);
+constexpr const char* kPrivateSiteBody =
+    R"({"status":"error","message":"Private site is enabled, please login first."})";
+
+// The connection a request arrived on, identified by the reset epoch in
+// which it was last counted. Every connection is served by its own thread.
+thread_local long tlCountedEpoch = 0;
+
+// Runs each accepted connection on a thread of its own, so that hung or slow
+// requests never hold up other clients. Waits briefly for them on shutdown.
+class ConnectionThreads : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      ++active_;
+    }
+    std::thread([this, fn = std::move(fn)] {
+      tlCountedEpoch = 0;
+      fn();
+      std::lock_guard<std::mutex> lock(mu_);
+      --active_;
+      cv_.notify_all();
+    }).detach();
+  }
+
+  void shutdown() override {
+    // Idle keep-alive connections notice the closed listener only at their
+    // next poll; threads still busy after this get abandoned at exit.
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait_for(lock, std::chrono::seconds(2), [this] { return active_ == 0; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int active_ = 0;
+};
+
+// Closes the TCP connection that carries `req` without a reply. httplib does
+// not hand out the socket, so it is found by its peer port among our own
+// descriptors; shutdown() leaves closing the descriptor to httplib.
+void dropConnection(const httplib::Request& req) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return;
+  while (dirent* e = ::readdir(dir)) {
+    char* end = nullptr;
+    long fd = std::strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != '\0') continue;
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    if (::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
+    int port = -1;
+    if (peer.ss_family == AF_INET) {
+      port = ntohs(reinterpret_cast<sockaddr_in*>(&peer)->sin_port);
+    } else if (peer.ss_family == AF_INET6) {
+      port = ntohs(reinterpret_cast<sockaddr_in6*>(&peer)->sin6_port);
+    }
+    if (port == req.remote_port) {
+      ::shutdown(static_cast<int>(fd), SHUT_RDWR);
+    }
+  }
+  ::closedir(dir);
+}
+
+const char* kJson = "application/json; charset=utf-8";
+
+}  // namespace
+
+SimServer::SimServer(Options options)
+    : options_(std::move(options)),
+      fleet_(options_.nodes, options_.seed, nowUnixNanos() / 1'000'000'000LL),
+      http_(std::make_unique<httplib::Server>()),
+      shape_(options_.shape),
+      faults_(options_.faults) {
+  http_->new_task_queue = [] { return new ConnectionThreads(); };
+  http_->set_keep_alive_max_count(1'000'000);
+  http_->set_keep_alive_timeout(30);
+  http_->set_read_timeout(30, 0);
+  http_->set_write_timeout(30, 0);
+  http_->set_tcp_nodelay(true);
+  routes();
+}
+
+SimServer::~SimServer() = default;
+
+int SimServer::bind() {
+  if (options_.port == 0) {
+    return http_->bind_to_any_port("127.0.0.1");
+  }
+  return http_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
+}
+
+void SimServer::run() { http_->listen_after_bind(); }
+
+void SimServer::stop() {
+  {
+    std::lock_guard<std::mutex> lock(stopMu_);
+    stopping_ = true;
+  }
+  stopCv_.notify_all();
+  http_->stop();
+}
+
+bool SimServer::pause(std::chrono::milliseconds d) {
+  std::unique_lock<std::mutex> lock(stopMu_);
+  return !stopCv_.wait_for(lock, d, [this] { return stopping_; });
+}
+
+bool SimServer::isAdmin(const httplib::Request& req) const {
+  if (options_.apiKey.empty()) return false;
+  auto range = req.headers.equal_range("Authorization");
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second == "Bearer " + options_.apiKey) return true;
+  }
+  return false;
+}
+
+Shape SimServer::admit(const httplib::Request& req) {
+  const long epoch = epoch_.load();
+  if (tlCountedEpoch != epoch) {
+    tlCountedEpoch = epoch;
+    ++connections_;
+  }
+  ++requests_;
+  if (req.path == "/api/rpc2") ++rpcRequests_;
+  Shape shape;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    LoggedRequest entry{req.method, req.path, req.body, {}};
+    for (const auto& [k, v] : req.headers) entry.headers.emplace_back(k, v);
+    log_.push_back(std::move(entry));
+    while (log_.size() > kLogLimit) log_.pop_front();
+    shape = shape_;
+  }
+  if (shape.latency.count() > 0) pause(shape.latency);
+  return shape;
+}
+
+const Fault* SimServer::faultFor(const std::string& method, Fault& storage) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = faults_.find(method);
+  if (it == faults_.end() && method != "public") it = faults_.find("*");
+  if (it == faults_.end()) return nullptr;
+  storage = it->second;
+  return &storage;
+}
+
+bool SimServer::applyFault(const Fault& f, const std::string& method, const std::string& idJson,
+                           bool isPublic, const httplib::Request& req, httplib::Response& res) {
+  using K = Fault::Kind;
+  switch (f.kind) {
+    case K::Http:
+      res.status = f.code;
+      res.set_content("simulated HTTP " + std::to_string(f.code) + "\n", "text/plain; charset=utf-8");
+      return true;
+    case K::Rpc:
+      if (isPublic) {
+        JsonWriter w;
+        w.beginObject().member("status", "error").member("message", f.message).endObject();
+        res.set_content(w.take(), kJson);
+      } else {
+        res.set_content(errorEnvelope(idJson, f.code, f.message), kJson);
+      }
+      return true;
+    case K::Malformed:
+      res.set_content(isPublic ? R"({"status":"success","data":{"sitename":)"
+                               : R"({"jsonrpc":"2.0","result":{"broken":)",
+                      kJson);
+      return true;
+    case K::NoResult:
+      res.set_content(isPublic ? R"({"status":"success","message":""})"
+                               : R"({"jsonrpc":"2.0","id":)" + idJson + "}",
+                      kJson);
+      return true;
+    case K::NullResult:
+      res.set_content(isPublic ? R"({"status":"success","message":"","data":null})"
+                               : resultEnvelope(idJson, "null"),
+                      kJson);
+      return true;
+    case K::BadType:
+      if (isPublic) {
+        res.set_content(std::string(R"({"status":"success","message":"","data":)") +
+                            badTypeResult("common:getPublicInfo") + "}",
+                        kJson);
+      } else {
+        res.set_content(resultEnvelope(idJson, badTypeResult(method)), kJson);
+      }
+      return true;
+    case K::Slow:
+      if (!pause(f.delay)) {
+        res.status = 503;
+        return true;
+      }
+      return false;
+    case K::Hang:
+      pause(kHangLimit);
+      res.status = 503;
+      res.set_header("Connection", "close");
+      return true;
+    case K::Drop:
+      dropConnection(req);
+      res.set_header("Connection", "close");
+      return true;
+  }
+  return false;
+}
+
+void SimServer::handleRpc(const httplib::Request& req, httplib::Response& res) {
+  const Shape shape = admit(req);
+  const bool admin = isAdmin(req);
+  if (shape.privateSite && !admin) {
+    res.status = 401;
+    res.set_content(kPrivateSiteBody, kJson);
+    return;
+  }
+  ParsedBody parsed = parseBody(req.body);
+  if (!parsed.ok) {
+    res.status = parsed.error.status;
+    res.set_content(parsed.error.body, parsed.error.contentType);
+    return;
+  }
+  if (!parsed.batch) {
+    const RpcCall& call = parsed.calls.front();
+    Fault storage;
+    if (const Fault* f = faultFor(call.method, storage)) {
+      if (applyFault(*f, call.method, call.idJson, false, req, res)) return;
+    }
+  }
+  const CallContext ctx{fleet_, shape, admin, nowUnixNanos()};
+  std::string body;
+  if (parsed.batch) {
+    body = "[";
+    for (size_t i = 0; i < parsed.calls.size(); ++i) {
+      if (i > 0) body += ',';
+      body += runCall(parsed.calls[i], ctx);
+    }
+    body += ']';
+  } else {
+    body = runCall(parsed.calls.front(), ctx);
+  }
+  res.set_content(std::move(body), kJson);
+}
+
+void SimServer::handlePublic(const httplib::Request& req, httplib::Response& res) {
+  const Shape shape = admit(req);
+  Fault storage;
+  if (const Fault* f = faultFor("public", storage)) {
+    if (applyFault(*f, "public", "null", true, req, res)) return;
+  }
+  res.set_content(std::string(R"({"status":"success","message":"","data":)") + publicInfoJson(shape) + "}",
+                  kJson);
+}
+
+std::string SimServer::statsJson() const {
+  JsonWriter w;
+  w.beginObject();
+  w.member("connections", static_cast<std::int64_t>(connections_.load()));
+  w.member("requests", static_cast<std::int64_t>(requests_.load()));
+  w.member("rpc_requests", static_cast<std::int64_t>(rpcRequests_.load()));
+  w.endObject();
+  return w.take();
+}
+
+std::string SimServer::requestsJson() {
+  std::lock_guard<std::mutex> lock(mu_);
+  JsonWriter w;
+  w.beginArray();
+  for (const auto& r : log_) {
+    w.beginObject();
+    w.member("method", r.method);
+    w.member("path", r.path);
+    w.key("headers").beginObject();
+    // Later values of a repeated header win, as in a plain map.
+    std::map<std::string, std::string> merged;
+    for (const auto& [k, v] : r.headers) merged[k] = v;
+    for (const auto& [k, v] : merged) w.member(k, v);
+    w.endObject();
+    w.member("body", r.body);
+    w.endObject();
+  }
+  w.endArray();
+  return w.take();
+}
+
+void SimServer::routes() {
+  auto& s = *http_;
+  s.Post("/api/rpc2", [this](const httplib::Request& req, httplib::Response& res) { handleRpc(req, res); });
+  auto notAllowed = [this](const httplib::Request& req, httplib::Response& res) {
+    admit(req);
+    res.status = 405;
+    res.set_content("405 method not allowed", "text/plain");
+  };
+  s.Get("/api/rpc2", notAllowed);
+  s.Put("/api/rpc2", notAllowed);
+  s.Delete("/api/rpc2", notAllowed);
+  s.Patch("/api/rpc2", notAllowed);
+  s.Options("/api/rpc2", notAllowed);
+  s.Get("/api/public", [this](const httplib::Request& req, httplib::Response& res) { handlePublic(req, res); });
+
+  s.Get("/__sim/stats", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content(statsJson(), kJson);
+  });
+  s.Get("/__sim/requests", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content(requestsJson(), kJson);
+  });
+  s.Post("/__sim/reset", [this](const httplib::Request&, httplib::Response& res) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      log_.clear();
+      connections_ = 0;
+      requests_ = 0;
+      rpcRequests_ = 0;
+      ++epoch_;
+    }
+    res.set_content("{}", kJson);
+  });
+  s.Post("/__sim/fault", [this](const httplib::Request& req, httplib::Response& res) {
+    std::string error;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      error = applyFaultSpec(req.body, faults_);
+    }
+    if (!error.empty()) {
+      res.status = 400;
+      res.set_content(error + "\n", "text/plain");
+      return;
+    }
+    res.set_content("{}", kJson);
+  });
+  s.Post("/__sim/option", [this](const httplib::Request& req, httplib::Response& res) {
+    std::string error;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      error = applyShapeOption(req.body, shape_);
+    }
+    if (!error.empty()) {
+      res.status = 400;
+      res.set_content(error + "\n", "text/plain");
+      return;
+    }
+    res.set_content("{}", kJson);
+  });
+}
+
+}  // namespace komari_sim
