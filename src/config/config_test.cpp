@@ -1,0 +1,389 @@
+#include "config/config.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace tarn::config {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Gives each test a fresh HOME and a controlled TARN_CONFIG and
+// XDG_CONFIG_HOME, restoring the previous values afterwards.
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"HOME", "TARN_CONFIG", "XDG_CONFIG_HOME"}) {
+      const char* v = std::getenv(name);
+      saved_.push_back({name, v == nullptr ? std::nullopt : std::optional<std::string>(v)});
+    }
+    std::string tmpl = (fs::temp_directory_path() / "tarn-config-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    home_ = tmpl;
+    setenv("HOME", home_.c_str(), 1);
+    unsetenv("TARN_CONFIG");
+    unsetenv("XDG_CONFIG_HOME");
+  }
+
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    std::error_code ec;
+    fs::permissions(home_, fs::perms::owner_all, ec);
+    fs::remove_all(home_, ec);
+  }
+
+  // Points TARN_CONFIG at `name` under HOME and returns the full path.
+  std::string useFile(const std::string& name) {
+    const std::string path = home_ + "/" + name;
+    setenv("TARN_CONFIG", path.c_str(), 1);
+    return path;
+  }
+
+  static void write(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+
+  static std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  static unsigned mode(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 0777U;
+  }
+
+  std::string home_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+Config make(std::string url, std::string key, std::string interval, std::string timeout,
+            std::string mode, bool ascii, bool noColor) {
+  return Config{std::move(url), std::move(key), std::move(interval), std::move(timeout),
+                std::move(mode), ascii, noColor};
+}
+
+TEST_F(ConfigTest, PathResolution) {
+  const struct {
+    const char* name;
+    std::optional<std::string> tarnConfig;
+    std::optional<std::string> xdg;
+    std::string want;  // "$HOME" stands for the test's home directory
+  } cases[] = {
+      {"default under HOME", std::nullopt, std::nullopt, "$HOME/.config/tarn/config.json"},
+      {"absolute XDG_CONFIG_HOME", std::nullopt, "/xdg/conf", "/xdg/conf/tarn/config.json"},
+      {"relative XDG_CONFIG_HOME ignored", std::nullopt, "rel", "$HOME/.config/tarn/config.json"},
+      {"blank TARN_CONFIG ignored", " \t", std::nullopt, "$HOME/.config/tarn/config.json"},
+      {"TARN_CONFIG trimmed", "  /etc/tarn.json \n", std::nullopt, "/etc/tarn.json"},
+      {"relative TARN_CONFIG kept", "a//b.json", std::nullopt, "a//b.json"},
+      {"tilde alone is HOME", "~", std::nullopt, "$HOME"},
+      {"tilde slash", "~/x/../cfg.json", std::nullopt, "$HOME/cfg.json"},
+      {"tilde slash only", "~/", std::nullopt, "$HOME"},
+      {"tilde user unchanged", "~bob/cfg.json", std::nullopt, "~bob/cfg.json"},
+      {"tilde backslash unchanged", "~\\cfg.json", std::nullopt, "~\\cfg.json"},
+  };
+  for (const auto& c : cases) {
+    if (c.tarnConfig) {
+      setenv("TARN_CONFIG", c.tarnConfig->c_str(), 1);
+    } else {
+      unsetenv("TARN_CONFIG");
+    }
+    if (c.xdg) {
+      setenv("XDG_CONFIG_HOME", c.xdg->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+    std::string want = c.want;
+    if (want.starts_with("$HOME")) want.replace(0, 5, home_);
+    const auto got = Path();
+    ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error().message;
+    EXPECT_EQ(*got, want) << c.name;
+  }
+}
+
+TEST_F(ConfigTest, PathWithoutHome) {
+  unsetenv("HOME");
+  auto got = Path();
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message,
+            "find user config directory: neither $XDG_CONFIG_HOME nor $HOME are defined");
+
+  setenv("TARN_CONFIG", "~/cfg.json", 1);
+  got = Path();
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message, "find home directory: $HOME is not defined");
+
+  const LoadResult loaded = Load();
+  EXPECT_EQ(loaded.path, "");
+  EXPECT_EQ(loaded.config, Defaults());
+  ASSERT_FALSE(loaded.status.has_value());
+  EXPECT_EQ(loaded.status.error().message, "find home directory: $HOME is not defined");
+
+  // Expansion happens only for the tilde forms, so a plain path still works.
+  EXPECT_EQ(expandHome("/abs/x.json").value(), "/abs/x.json");
+}
+
+TEST_F(ConfigTest, LoadMissingFileGivesDefaults) {
+  for (const std::string name : {"config.json", "no/such/dir/config.json"}) {
+    const std::string path = useFile(name);
+    const LoadResult loaded = Load();
+    EXPECT_TRUE(loaded.status.has_value()) << name;
+    EXPECT_EQ(loaded.path, path);
+    EXPECT_EQ(loaded.config, make("", "", "5s", "10s", "sheet", false, false));
+  }
+}
+
+TEST_F(ConfigTest, LoadFileContents) {
+  const struct {
+    const char* name;
+    std::string file;
+    std::optional<Config> want;  // absent: an error is expected
+    std::string error;           // "$P" stands for the path
+  } cases[] = {
+      {"full record",
+       R"({"url":"https://k.example.com","api_key":"k1","interval":"2s","timeout":"3s",)"
+       R"("mode":"line","ascii":true,"no_color":true})",
+       make("https://k.example.com", "k1", "2s", "3s", "line", true, true), ""},
+      {"keys ignore case", R"({"MODE":"line","Api_Key":"k","No_Color":true})",
+       make("", "k", "5s", "10s", "line", false, true), ""},
+      {"Kelvin sign folds to k", "{\"api_\xe2\x84\xaa" "ey\":\"k\"}",
+       make("", "k", "5s", "10s", "sheet", false, false), ""},
+      {"later duplicate wins", R"({"url":"a","URL":"b"})",
+       make("b", "", "5s", "10s", "sheet", false, false), ""},
+      {"unknown members ignored", R"({"theme":"dark","extra":[1,{"x":null}],"url":"u"})",
+       make("u", "", "5s", "10s", "sheet", false, false), ""},
+      {"null leaves the default", R"({"interval":null,"ascii":null})",
+       make("", "", "5s", "10s", "sheet", false, false), ""},
+      {"top-level null", "null", make("", "", "5s", "10s", "sheet", false, false), ""},
+      {"empty interval defaulted", R"({"interval":"","timeout":"  ","mode":""})",
+       make("", "", "5s", "10s", "sheet", false, false), ""},
+      {"blanks around text kept", R"({"url":" https://x "})",
+       make(" https://x ", "", "5s", "10s", "sheet", false, false), ""},
+      {"interval with blanks", R"({"interval":" 5s "})", std::nullopt,
+       "invalid config interval \" 5s \""},
+      {"zero interval", R"({"interval":"0s"})", std::nullopt, "invalid config interval \"0s\""},
+      {"negative interval", R"({"interval":"-1s"})", std::nullopt,
+       "invalid config interval \"-1s\""},
+      {"bad timeout", R"({"timeout":"soon"})", std::nullopt, "invalid config timeout \"soon\""},
+      {"interval checked before timeout", R"({"timeout":"x","interval":"y"})", std::nullopt,
+       "invalid config interval \"y\""},
+      {"mode case matters", R"({"mode":"Line"})", std::nullopt,
+       "invalid config mode \"Line\": use sheet or line"},
+      {"empty file", "", std::nullopt, "parse config $P: "},
+      {"malformed", "{\"url\":", std::nullopt, "parse config $P: "},
+      {"trailing text", "{} x", std::nullopt, "parse config $P: "},
+      {"two objects", "{}{}", std::nullopt, "parse config $P: "},
+      {"array", "[]", std::nullopt, "parse config $P: "},
+      {"number for text", R"({"url":5})", std::nullopt, "parse config $P: "},
+      {"text for bool", R"({"ascii":"true"})", std::nullopt, "parse config $P: "},
+  };
+  for (const auto& c : cases) {
+    const std::string path = useFile("config.json");
+    write(path, c.file);
+    const LoadResult loaded = Load();
+    EXPECT_EQ(loaded.path, path) << c.name;
+    if (c.want) {
+      ASSERT_TRUE(loaded.status.has_value()) << c.name << ": " << loaded.status.error().message;
+      EXPECT_EQ(loaded.config, *c.want) << c.name;
+    } else {
+      ASSERT_FALSE(loaded.status.has_value()) << c.name;
+      std::string want = c.error;
+      if (const auto p = want.find("$P"); p != std::string::npos) want.replace(p, 2, path);
+      if (want.ends_with(": ")) {
+        // The JSON reader's own message follows; only the context is fixed.
+        EXPECT_TRUE(loaded.status.error().message.starts_with(want))
+            << c.name << ": " << loaded.status.error().message;
+        EXPECT_GT(loaded.status.error().message.size(), want.size()) << c.name;
+      } else {
+        EXPECT_EQ(loaded.status.error().message, want) << c.name;
+      }
+    }
+  }
+}
+
+TEST_F(ConfigTest, LoadReadError) {
+  setenv("TARN_CONFIG", "~", 1);
+  const LoadResult loaded = Load();
+  EXPECT_EQ(loaded.path, home_);
+  ASSERT_FALSE(loaded.status.has_value());
+  EXPECT_EQ(loaded.status.error().message,
+            "read config " + home_ + ": read " + home_ + ": is a directory");
+}
+
+TEST_F(ConfigTest, SaveWritesTheFileFormat) {
+  const std::string path = useFile("sub/dir/config.json");
+  const auto saved = Save(make("https://a.example.com/?x=1&y=<2>", "", "", "", "", false, true));
+  ASSERT_TRUE(saved.has_value()) << saved.error().message;
+  EXPECT_EQ(*saved, path);
+  EXPECT_EQ(read(path),
+            "{\n"
+            "  \"url\": \"https://a.example.com/?x=1\\u0026y=\\u003c2\\u003e\",\n"
+            "  \"interval\": \"5s\",\n"
+            "  \"timeout\": \"10s\",\n"
+            "  \"mode\": \"sheet\",\n"
+            "  \"ascii\": false,\n"
+            "  \"no_color\": true\n"
+            "}\n");
+  EXPECT_EQ(mode(path), 0600U);
+  EXPECT_EQ(mode(home_ + "/sub/dir"), 0700U);
+  EXPECT_EQ(mode(home_ + "/sub"), 0700U);
+
+  // A saved file reads back as the same record.
+  const LoadResult loaded = Load();
+  ASSERT_TRUE(loaded.status.has_value());
+  EXPECT_EQ(loaded.config,
+            make("https://a.example.com/?x=1&y=<2>", "", "5s", "10s", "sheet", false, true));
+}
+
+TEST_F(ConfigTest, SaveKeepsAPIKeyAndPermissions) {
+  const std::string path = useFile("config.json");
+  write(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const auto saved =
+      Save(make("u", "sec\"ret\\\n\x01\xff", "1m", "2s", "line", true, false));
+  ASSERT_TRUE(saved.has_value()) << saved.error().message;
+  EXPECT_EQ(read(path),
+            "{\n"
+            "  \"url\": \"u\",\n"
+            "  \"api_key\": \"sec\\\"ret\\\\\\n\\u0001\\ufffd\",\n"
+            "  \"interval\": \"1m\",\n"
+            "  \"timeout\": \"2s\",\n"
+            "  \"mode\": \"line\",\n"
+            "  \"ascii\": true,\n"
+            "  \"no_color\": false\n"
+            "}\n");
+  EXPECT_EQ(mode(path), 0640U);
+}
+
+TEST_F(ConfigTest, SaveFailures) {
+  const std::string path = useFile("config.json");
+  write(path, "untouched");
+  auto saved = Save(make("", "", "5s", "10s", "Line", false, false));
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().message, "invalid config mode \"Line\": use sheet or line");
+  EXPECT_EQ(read(path), "untouched");
+
+  write(home_ + "/file", "x");
+  useFile("file/config.json");
+  saved = Save(Defaults());
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().message,
+            "create config directory: mkdir " + home_ + "/file: not a directory");
+
+  const std::string dir = useFile("ro/config.json");
+  fs::create_directories(home_ + "/ro");
+  ASSERT_EQ(::chmod((home_ + "/ro").c_str(), 0500), 0);
+  saved = Save(Defaults());
+  if (::geteuid() != 0) {  // root writes anywhere
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().message,
+              "write config " + dir + ": open " + dir + ": permission denied");
+  }
+}
+
+TEST_F(ConfigTest, WithDefaultsAndValidate) {
+  const Config blank = make("  ", "", " ", "\t", "", true, false);
+  EXPECT_EQ(blank.WithDefaults(), make("  ", "", "5s", "10s", "sheet", true, false));
+  const Config spaced = make("", "", " 5s", "10s ", " line", false, false);
+  EXPECT_EQ(spaced.WithDefaults(), spaced);
+  EXPECT_EQ(spaced.Validate().error().message, "invalid config interval \" 5s\"");
+
+  const Config ok = make("", "", "1m30s", "1.5s", "line", false, false);
+  EXPECT_TRUE(ok.Validate().has_value());
+  EXPECT_EQ(ok.IntervalDuration().value(), 90 * base::kSecond);
+  EXPECT_EQ(ok.TimeoutDuration().value(), 1500 * base::kMillisecond);
+  EXPECT_EQ(make("", "", "5s", "0", "sheet", false, false).Validate().error().message,
+            "invalid config timeout \"0\"");
+  EXPECT_EQ(make("", "", "5s", "10s", "SHEET", false, false).Validate().error().message,
+            "invalid config mode \"SHEET\": use sheet or line");
+}
+
+TEST(Set, Keys) {
+  const Config base{"old", "oldkey", "5s", "10s", "sheet", false, false};
+  const struct {
+    const char* name;
+    std::string key;
+    std::string value;
+    std::optional<Config> want;
+    std::string error;
+  } cases[] = {
+      {"url trimmed", "url", "  https://x.example.com ",
+       Config{"https://x.example.com", "oldkey", "5s", "10s", "sheet", false, false}, ""},
+      {"upper-case key with blanks", "  URL ", "u",
+       Config{"u", "oldkey", "5s", "10s", "sheet", false, false}, ""},
+      {"empty url", "url", "", Config{"", "oldkey", "5s", "10s", "sheet", false, false}, ""},
+      {"api_key", "api_key", "k", Config{"old", "k", "5s", "10s", "sheet", false, false}, ""},
+      {"api-key", "API-KEY", "k", Config{"old", "k", "5s", "10s", "sheet", false, false}, ""},
+      {"interval", "interval", "1m", Config{"old", "oldkey", "1m", "10s", "sheet", false, false},
+       ""},
+      {"empty interval returns to default", "interval", " ",
+       Config{"old", "oldkey", "5s", "10s", "sheet", false, false}, ""},
+      {"timeout", "timeout", "30s", Config{"old", "oldkey", "5s", "30s", "sheet", false, false},
+       ""},
+      {"mode", "mode", "line", Config{"old", "oldkey", "5s", "10s", "line", false, false}, ""},
+      {"ascii yes", "ascii", "Yes", Config{"old", "oldkey", "5s", "10s", "sheet", true, false},
+       ""},
+      {"no-color", "no-color", "1", Config{"old", "oldkey", "5s", "10s", "sheet", false, true},
+       ""},
+      {"no_color", "No_Color", " on ", Config{"old", "oldkey", "5s", "10s", "sheet", false, true},
+       ""},
+      {"mode keeps case and fails", "mode", "Line", std::nullopt,
+       "invalid config mode \"Line\": use sheet or line"},
+      {"bad interval", "interval", "0s", std::nullopt, "invalid config interval \"0s\""},
+      {"unknown key", " Colour ", "red", std::nullopt, "unknown config key \"colour\""},
+      {"bad bool", "ascii", "maybe", std::nullopt, "invalid bool \"maybe\""},
+  };
+  for (const auto& c : cases) {
+    const auto got = Set(base, c.key, c.value);
+    if (c.want) {
+      ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error().message;
+      EXPECT_EQ(*got, *c.want) << c.name;
+    } else {
+      ASSERT_FALSE(got.has_value()) << c.name;
+      EXPECT_EQ(got.error().message, c.error) << c.name;
+    }
+  }
+}
+
+TEST(ParseBool, Vocabulary) {
+  const struct {
+    std::string in;
+    std::optional<bool> want;
+  } cases[] = {
+      {"1", true},    {"t", true},     {"T", true},      {"TRUE", true},  {"true", true},
+      {"True", true}, {"0", false},    {"f", false},     {"F", false},    {"FALSE", false},
+      {"false", false}, {"False", false}, {"on", true},  {"ON", true},    {"Yes", true},
+      {"yEs", true},  {"off", false},  {"No", false},    {"tRuE", std::nullopt},
+      {"y", std::nullopt}, {"2", std::nullopt}, {"", std::nullopt}, {" true", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto got = parseBool(c.in);
+    if (c.want) {
+      ASSERT_TRUE(got.has_value()) << c.in;
+      EXPECT_EQ(*got, *c.want) << c.in;
+    } else {
+      ASSERT_FALSE(got.has_value()) << c.in;
+      EXPECT_EQ(got.error().message, "invalid bool \"" + c.in + "\"");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarn::config
