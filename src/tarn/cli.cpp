@@ -1,9 +1,198 @@
 #include "tarn/cli.hpp"
 
+#include <fmt/core.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "base/context.hpp"
+#include "base/text.hpp"
+#include "komari/client.hpp"
+#include "tarn/commands.hpp"
+#include "tarn/flags.hpp"
+#include "tarn/summary.hpp"
+#include "tui/app.hpp"
 
 namespace tarn::cli {
+namespace {
 
-int run(int, char**) { return 0; }
+// The example address of the URL-not-set message, on a reserved domain.
+constexpr std::string_view kExampleURL = "https://komari.example.com";
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v == nullptr ? std::string() : std::string(v);
+}
+
+// Exactly the spellings that switch a flag on; anything else, including
+// mixed case and surrounding blanks, leaves it alone.
+bool trueLike(std::string_view v) {
+  return v == "1" || v == "ON" || v == "on" || v == "YES" || v == "yes" || v == "TRUE" ||
+         v == "true";
+}
+
+int finish(const base::Status& status) { return status ? 0 : fatal(status.error()); }
+
+// What the dashboard flags parse into.
+struct DashboardFlags {
+  std::string url;
+  std::string apiKey;
+  base::Duration interval = 0;
+  base::Duration timeout = 0;
+  bool once = false;
+  bool ascii = false;
+  bool noColor = false;
+  bool line = false;
+  bool sheet = false;
+  std::string config;  // accepted so that "-config x" parses; has no effect
+};
+
+int runDashboard(const std::string& program, std::span<const std::string> args) {
+  // Settings are resolved, and bad values rejected, before any flag is read.
+  const config::LoadResult loaded = config::Load();
+  if (!loaded.status) return fatal(loaded.status.error());
+  const config::Config cfg = applyEnv(loaded.config).WithDefaults();
+  if (auto s = cfg.Validate(); !s) return fatal(s.error());
+  const auto interval = cfg.IntervalDuration();
+  if (!interval) return fatal(interval.error());
+  const auto timeout = cfg.TimeoutDuration();
+  if (!timeout) return fatal(timeout.error());
+
+  DashboardFlags f;
+  FlagSet flags(program);
+  flags.textFlag("url", &f.url, cfg.URL, "Komari base URL");
+  flags.textFlag("api-key", &f.apiKey, cfg.APIKey, "Komari API key (sent as Bearer token)");
+  flags.durationFlag("interval", &f.interval, *interval, "refresh interval");
+  flags.durationFlag("timeout", &f.timeout, *timeout, "HTTP timeout");
+  flags.boolFlag("once", &f.once, false, "fetch once and print a summary without entering the TUI");
+  flags.boolFlag("ascii", &f.ascii, cfg.ASCII,
+                 "use ASCII-only rendering for terminals/fonts with Unicode issues");
+  flags.boolFlag("no-color", &f.noColor, cfg.NoColor, "disable ANSI color and inverse video");
+  flags.boolFlag("line", &f.line, false, "show servers as one-by-one line blocks");
+  flags.boolFlag("sheet", &f.sheet, false, "show servers in the sheet/table layout");
+  flags.textFlag("config", &f.config, loaded.path, "config file path");
+  flags.setUsage(printHelp);
+  if (const ParseOutcome outcome = flags.parse(args); outcome != ParseOutcome::ok) {
+    return exitStatus(outcome);
+  }
+  if (!flags.args().empty()) {
+    return usageError(base::Error("unexpected argument " + base::quote(flags.args().front())));
+  }
+
+  tui::Mode mode = cfg.Mode == "line" ? tui::Mode::line : tui::Mode::sheet;
+  if (f.line && f.sheet) return fatal(base::Error("--line and --sheet cannot be used together"));
+  if (f.sheet) {
+    mode = tui::Mode::sheet;
+  } else if (f.line) {
+    mode = tui::Mode::line;
+  }
+
+  if (base::trimSpace(f.url).empty()) {
+    return fatal(base::Error(fmt::format(
+        "Komari URL is not set. Run `tarn config set url {0}` or pass `--url {0}`", kExampleURL)));
+  }
+
+  auto client = komari::NewClientWithOptions(f.url, f.apiKey, f.timeout);
+  if (!client) return fatal(client.error());
+
+  if (f.once) {
+    const auto ctx = base::Context::withTimeout(base::Context::background(),
+                                                std::chrono::nanoseconds(f.timeout));
+    auto snap = client->Snapshot(ctx);
+    ctx.cancel();
+    if (!snap) return fatal(snap.error());
+    printSummary(*snap);
+    return 0;
+  }
+
+  tui::App app;
+  app.client = &*client;
+  app.refreshInterval = f.interval > 0 ? f.interval : 5 * base::kSecond;
+  app.style.ASCII = f.ascii;
+  app.style.NoColor = f.noColor;
+  app.mode = mode;
+  app.loading = true;
+  const base::Status ran = tui::Run(app, base::Context::background());
+  if (!ran) {
+    if (ran.error().kind == base::ErrorKind::canceled) return 0;
+    return fatal(ran.error());
+  }
+  return 0;
+}
+
+}  // namespace
+
+ConfigArgSplit splitConfigArg(std::span<const std::string> args) {
+  ConfigArgSplit out;
+  constexpr std::string_view kFlag = "--config";
+  constexpr std::string_view kFlagEq = "--config=";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == kFlag && i + 1 < args.size()) {
+      out.path = args[++i];
+    } else if (a.starts_with(kFlagEq)) {
+      out.path = a.substr(kFlagEq.size());
+    } else {
+      out.rest.push_back(a);
+    }
+  }
+  return out;
+}
+
+config::Config applyEnv(config::Config cfg) {
+  const auto text = [](const char* name, std::string& field) {
+    if (std::string v = env(name); !v.empty()) field = std::move(v);
+  };
+  text("TARN_URL", cfg.URL);
+  text("TARN_API_KEY", cfg.APIKey);
+  text("TARN_INTERVAL", cfg.Interval);
+  text("TARN_TIMEOUT", cfg.Timeout);
+  text("TARN_MODE", cfg.Mode);
+  if (trueLike(env("TARN_ASCII"))) cfg.ASCII = true;
+  if (trueLike(env("NO_COLOR")) || trueLike(env("TARN_NO_COLOR"))) cfg.NoColor = true;
+  return cfg;
+}
+
+int fatal(const base::Error& err) {
+  std::fflush(stdout);
+  fmt::print(stderr, "tarn: {}\n", err.message);
+  return 1;
+}
+
+int usageError(const base::Error& err) {
+  std::fflush(stdout);
+  fmt::print(stderr, "tarn: {}\n\n", err.message);
+  printHelp(stderr);
+  return 1;
+}
+
+int run(int argc, char** argv) {
+  const std::string program = argc > 0 ? argv[0] : "tarn";
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+  ConfigArgSplit split = splitConfigArg(args);
+  if (!split.path.empty()) {
+    if (auto s = setEnv("TARN_CONFIG", split.path); !s) return fatal(s.error());
+  }
+  const std::vector<std::string>& rest = split.rest;
+
+  if (!rest.empty()) {
+    const std::string& first = rest.front();
+    const std::span<const std::string> tail(rest.begin() + 1, rest.end());
+    if (first == "version" || first == "--version" || first == "-v") {
+      printVersion();
+      return 0;
+    }
+    if (first == "update") return finish(handleUpdate(tail));
+    if (first == "config") return finish(handleConfig(tail));
+    if (first == "help" || first == "--help" || first == "-h") return finish(handleHelp(tail));
+    if (!first.empty() && first.front() != '-') {
+      return usageError(base::Error("unknown command " + base::quote(first)));
+    }
+  }
+  return runDashboard(program, rest);
+}
 
 }  // namespace tarn::cli

@@ -2,9 +2,39 @@
 // The program's entry: settings-path pre-pass, dispatch, settings resolution,
 // flags, and the one-shot or dashboard path.
 
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "config/config.hpp"
+
 namespace tarn::cli {
 
 // Runs the program with the process arguments; returns the exit status.
 int run(int argc, char** argv);
+
+// The arguments with the "--config PATH" and "--config=PATH" forms removed,
+// and the last path they named (empty when none).
+struct ConfigArgSplit {
+  std::vector<std::string> rest;
+  std::string path;
+};
+ConfigArgSplit splitConfigArg(std::span<const std::string> args);
+
+// Lays TARN_URL, TARN_API_KEY, TARN_INTERVAL, TARN_TIMEOUT and TARN_MODE
+// (when non-empty) over `cfg`, and switches ASCII and NoColor on when
+// TARN_ASCII, NO_COLOR or TARN_NO_COLOR are true-like.
+config::Config applyEnv(config::Config cfg);
+
+// Writes "tarn: <message>" to standard error; returns the exit status 1.
+int fatal(const base::Error& err);
+
+// Writes the fatal line, an empty line and the general help to standard
+// error; returns the exit status 1.
+int usageError(const base::Error& err);
+
+// Sets a process environment variable.
+base::Status setEnv(const std::string& name, const std::string& value);
 
 }  // namespace tarn::cli

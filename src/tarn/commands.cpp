@@ -1,0 +1,101 @@
+// The `config` and `help` subcommands.
+#include "tarn/commands.hpp"
+
+#include <fmt/core.h>
+
+#include "base/text.hpp"
+#include "config/config.hpp"
+#include "config/fs.hpp"
+#include "tarn/flags.hpp"
+
+namespace tarn::cli {
+namespace {
+
+base::Status configSet(std::span<const std::string> args) {
+  if (args.size() != 3) return base::fail("usage: tarn config set <key> <value>");
+  // A broken file blocks `set` too, so that a typo is not silently replaced.
+  const config::LoadResult loaded = config::Load();
+  if (!loaded.status) return loaded.status;
+  const auto changed = config::Set(loaded.config, args[1], args[2]);
+  if (!changed) return base::fail(changed.error());
+  const auto path = config::Save(*changed);
+  if (!path) return base::fail(path.error());
+  fmt::print("{}\n", *path);
+  return {};
+}
+
+base::Status configPath() {
+  const auto path = config::Path();
+  if (!path) return base::fail(path.error());
+  fmt::print("{}\n", *path);
+  return {};
+}
+
+base::Status configShow() {
+  const config::LoadResult loaded = config::Load();
+  if (!loaded.status) return loaded.status;
+  config::Config shown = loaded.config;
+  if (!shown.APIKey.empty()) shown.APIKey = "********";
+  fmt::print("{}\n{}\n", loaded.path, config::encode(shown));
+  return {};
+}
+
+base::Status configInit(std::span<const std::string> args) {
+  bool force = false;
+  FlagSet flags("tarn config init");
+  flags.boolFlag("force", &force, false, "overwrite existing config");
+  // Arguments left after the flags are ignored.
+  flags.parseOrExit(args);
+
+  const auto path = config::Path();
+  if (!path) return base::fail(path.error());
+  const auto exists = config::pathExists(*path);
+  if (!exists) return base::fail(exists.error());
+  if (*exists && !force) {
+    return base::fail("config already exists: " + *path + " (use --force to overwrite)");
+  }
+  const auto saved = config::Save(config::Defaults());
+  if (!saved) return base::fail(saved.error());
+  fmt::print("{}\n", *saved);
+  return {};
+}
+
+}  // namespace
+
+base::Status handleConfig(std::span<const std::string> args) {
+  if (args.empty()) {
+    printConfigHelp();
+    return {};
+  }
+  const std::string& command = args.front();
+  if (command == "set") return configSet(args);
+  if (command == "path") return configPath();
+  if (command == "show") return configShow();
+  if (command == "help") {
+    printConfigHelp();
+    return {};
+  }
+  if (command == "init") return configInit(args.subspan(1));
+  return base::fail("unknown config command " + base::quote(command));
+}
+
+base::Status handleHelp(std::span<const std::string> args) {
+  if (args.size() > 1) return base::fail("usage: tarn help [config|keys|update]");
+  if (args.empty()) {
+    printHelp();
+    return {};
+  }
+  const std::string& topic = args.front();
+  if (topic == "keys") {
+    printKeysHelp();
+  } else if (topic == "config") {
+    printConfigHelp();
+  } else if (topic == "update") {
+    printUpdateHelp();
+  } else {
+    return base::fail("unknown help topic " + base::quote(topic));
+  }
+  return {};
+}
+
+}  // namespace tarn::cli

@@ -1,0 +1,129 @@
+// The fixed texts of the command line.
+#include <fmt/core.h>
+
+#include <string_view>
+
+#include "config/config.hpp"
+#include "tarn/build_info.hpp"
+#include "tarn/commands.hpp"
+
+namespace tarn::cli {
+
+void printHelp(std::FILE* out) {
+  constexpr std::string_view text =
+      "tarn - Komari terminal UI\n"
+      "\n"
+      "Usage:\n"
+      "  tarn [flags]\n"
+      "  tarn version\n"
+      "  tarn update [--check] [--tag v0.1.0]\n"
+      "  tarn config <path|init|show|set|help>\n"
+      "  tarn help [config|keys|update]\n"
+      "\n"
+      "Flags:\n"
+      "  --url URL          Komari base URL\n"
+      "  --api-key KEY     Komari API key, sent as a Bearer token\n"
+      "  --interval 5s     refresh interval\n"
+      "  --timeout 10s     HTTP timeout\n"
+      "  --sheet           show the boxed sheet layout\n"
+      "  --line            show one server block after another\n"
+      "  --ascii           use ASCII-only rendering\n"
+      "  --no-color        disable ANSI color\n"
+      "  --once            fetch once and print a summary\n"
+      "  --config PATH     config file path\n"
+      "\n"
+      "Examples:\n"
+      "  tarn\n"
+      "  tarn --sheet\n"
+      "  tarn --line --ascii --no-color\n"
+      "  tarn version\n"
+      "  tarn update --check\n"
+      "  tarn config init\n"
+      "  tarn config set api-key your_api_key\n"
+      "  tarn help keys\n";
+  fmt::print(out, "{}", text);
+}
+
+void printVersion(std::FILE* out) {
+  fmt::print(out, "tarn {}\ncommit: {}\nbuilt:  {}\n", kVersion, kCommit, kDate);
+}
+
+void printConfigHelp(std::FILE* out) {
+  const auto path = config::Path();
+  fmt::print(out,
+             "tarn config - persistent settings\n"
+             "\n"
+             "Default path:\n"
+             "  {}\n"
+             "\n"
+             "Commands:\n"
+             "  tarn config path\n"
+             "  tarn config init [--force]\n"
+             "  tarn config show\n"
+             "  tarn config set <key> <value>\n"
+             "  tarn config help\n"
+             "\n"
+             "Keys:\n"
+             "  url       Komari base URL\n"
+             "  api-key   Komari API key\n"
+             "  interval  refresh interval, for example 5s\n"
+             "  timeout   HTTP timeout, for example 10s\n"
+             "  mode      sheet or line\n"
+             "  ascii     true or false\n"
+             "  no-color  true or false\n"
+             "\n"
+             "Precedence:\n"
+             "  defaults < config file < environment variables < command-line flags\n",
+             path ? *path : std::string("<user-config-dir>/tarn/config.json"));
+}
+
+void printKeysHelp(std::FILE* out) {
+  constexpr std::string_view text =
+      "tarn keys\n"
+      "\n"
+      "List layer:\n"
+      "  Up/k, Down/j       select server\n"
+      "  PgUp, PgDn         jump faster\n"
+      "  Enter/o            open selected server detail\n"
+      "  m                  switch line/sheet mode\n"
+      "  r                  refresh now\n"
+      "  d                  open or reload selected server detail data\n"
+      "  a                  toggle ASCII compatibility mode\n"
+      "  q, Ctrl-C          quit\n"
+      "\n"
+      "Detail layer:\n"
+      "  Esc, b, q          return to list layer\n"
+      "  h/l, 1-5, Tab      switch detail tabs\n"
+      "  [, ]               switch time window\n"
+      "  Up/k, Down/j       scroll one card\n"
+      "  PgUp, PgDn         scroll faster\n";
+  fmt::print(out, "{}", text);
+}
+
+void printUpdateHelp(std::FILE* out) {
+  fmt::print(out,
+             "tarn update - update tarn from Gitea Releases\n"
+             "\n"
+             "Usage:\n"
+             "  tarn update [flags]\n"
+             "\n"
+             "Flags:\n"
+             "  --check          check for an update without installing it\n"
+             "  --tag TAG        install a specific release tag, for example v0.1.0\n"
+             "  --api-url URL    Gitea repository API URL\n"
+             "  --timeout 60s    HTTP timeout\n"
+             "\n"
+             "Default API URL:\n"
+             "  {}\n"
+             "\n"
+             "Examples:\n"
+             "  tarn update --check\n"
+             "  tarn update\n"
+             "  tarn update --tag v0.1.0\n"
+             "\n"
+             "Private repositories:\n"
+             "  TARN_UPDATE_TOKEN=your_token tarn update\n",
+             kDefaultUpdateAPIURL);
+}
+
+}  // namespace tarn::cli
