@@ -1,0 +1,593 @@
+// The Komari client against the simulated server over loopback HTTP: what it
+// sends, how it reads every reply shape, how it fails, and how it reuses
+// connections.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "komari/client.hpp"
+#include "sim_process.hpp"
+
+namespace tarn::komari {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using tarn::testing::SimProcess;
+
+constexpr const char* kKey = "test-api-key-0123456789";
+
+// One request as the simulator logged it.
+struct Logged {
+  std::string method;
+  std::string path;
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
+
+  const std::string* header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? nullptr : &it->second;
+  }
+  // The JSON-RPC method named in the body, or empty.
+  std::string rpcMethod() const {
+    simdjson::dom::parser p;
+    simdjson::dom::element e;
+    if (p.parse(body).get(e)) return {};
+    std::string_view m;
+    if (e["method"].get(m)) return {};
+    return std::string(m);
+  }
+};
+
+std::vector<Logged> requests(const SimProcess& sim) {
+  const std::string text = sim.get("/__sim/requests");
+  simdjson::dom::parser p;
+  std::vector<Logged> out;
+  for (simdjson::dom::element r : p.parse(text).get_array().value()) {
+    Logged l;
+    l.method = std::string(r["method"].get_string().value());
+    l.path = std::string(r["path"].get_string().value());
+    l.body = std::string(r["body"].get_string().value());
+    for (auto [k, v] : r["headers"].get_object().value()) {
+      std::string name(k);
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      l.headers[name] = std::string(v.get_string().value());
+    }
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
+std::vector<std::string> rpcMethods(const std::vector<Logged>& log) {
+  std::vector<std::string> out;
+  for (const auto& l : log) out.push_back(l.path == "/api/public" ? "GET /api/public" : l.rpcMethod());
+  return out;
+}
+
+Client makeClient(const std::string& url, const std::string& key = "",
+                  base::Duration timeout = 10 * base::kSecond) {
+  auto c = NewClientWithOptions(url, key, timeout);
+  if (!c) throw std::runtime_error(c.error().message);
+  return std::move(*c);
+}
+
+base::Context bg() { return base::Context::background(); }
+
+TEST(KomariClient, AuthorizationHeader) {
+  SimProcess sim({"--nodes", "3", "--api-key", kKey, "--no-public-info-method"});
+  struct Case {
+    const char* name;
+    std::string key;
+    const char* want;  // header value, or null for none
+  };
+  const Case cases[] = {
+      {"key", kKey, "Bearer test-api-key-0123456789"},
+      {"key with blanks around", std::string("  ") + kKey + "\t", "Bearer test-api-key-0123456789"},
+      {"empty key", "", nullptr},
+      {"key of blanks", "   ", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.reset();
+    Client client = makeClient(sim.url(), c.key);
+    ASSERT_TRUE(client.Version(bg()));
+    ASSERT_TRUE(client.GetPublicInfo(bg()));  // falls back to GET /api/public
+    auto log = requests(sim);
+    ASSERT_EQ(log.size(), 3u);
+    for (const auto& l : log) {
+      SCOPED_TRACE(l.path);
+      const std::string* auth = l.header("authorization");
+      if (c.want == nullptr) {
+        EXPECT_EQ(auth, nullptr);
+      } else {
+        ASSERT_NE(auth, nullptr);
+        EXPECT_EQ(*auth, c.want);
+      }
+    }
+  }
+}
+
+TEST(KomariClient, RequestBodiesAndHeaders) {
+  SimProcess sim({"--nodes", "3"});
+  Client client = makeClient(sim.url());
+  const std::string u = "uuid-\"x\"";
+  struct Case {
+    const char* name;
+    std::function<bool()> call;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"version", [&] { return client.Version(bg()).has_value(); },
+       R"({"jsonrpc":"2.0","method":"common:getVersion","params":{},"id":1})"},
+      {"me", [&] { return client.Me(bg()).has_value(); },
+       R"({"jsonrpc":"2.0","method":"common:getMe","params":{},"id":1})"},
+      {"rpc version", [&] { return client.RPCVersion(bg()).has_value(); },
+       R"({"jsonrpc":"2.0","method":"rpc.version","params":null,"id":1})"},
+      {"methods", [&] { return client.Methods(bg(), false).has_value(); },
+       R"({"jsonrpc":"2.0","method":"rpc.methods","params":{"internal":false},"id":1})"},
+      {"methods internal", [&] { return client.Methods(bg(), true).has_value(); },
+       R"({"jsonrpc":"2.0","method":"rpc.methods","params":{"internal":true},"id":1})"},
+      {"nodes", [&] { return client.Nodes(bg()).has_value(); },
+       R"({"jsonrpc":"2.0","method":"common:getNodes","params":{},"id":1})"},
+      {"latest", [&] { return client.LatestStatus(bg()).has_value(); },
+       R"({"jsonrpc":"2.0","method":"common:getNodesLatestStatus","params":{},"id":1})"},
+      {"recent", [&] { return client.RecentStatus(bg(), u).has_value(); },
+       R"({"jsonrpc":"2.0","method":"common:getNodeRecentStatus","params":{"uuid":"uuid-\"x\""},"id":1})"},
+      {"load defaults", [&] { return client.LoadRecords(bg(), "u", 0, "", 0).has_value(); },
+       R"({"jsonrpc":"2.0","method":"common:getRecords","params":{"hours":1,"load_type":"all","type":"load","uuid":"u"},"id":1})"},
+      {"load given", [&] { return client.LoadRecords(bg(), "u", 24, "cpu", 500).has_value(); },
+       R"({"jsonrpc":"2.0","method":"common:getRecords","params":{"hours":24,"load_type":"cpu","maxCount":500,"type":"load","uuid":"u"},"id":1})"},
+      {"load negative hours", [&] { return client.LoadRecords(bg(), "u", -3, "", -1).has_value(); },
+       R"({"jsonrpc":"2.0","method":"common:getRecords","params":{"hours":1,"load_type":"all","maxCount":-1,"type":"load","uuid":"u"},"id":1})"},
+      {"ping defaults", [&] { return client.PingRecords(bg(), "u", 0, 0, 0).has_value(); },
+       R"({"jsonrpc":"2.0","method":"common:getRecords","params":{"hours":1,"type":"ping","uuid":"u"},"id":1})"},
+      {"ping all tasks", [&] { return client.PingRecords(bg(), "u", 4, -1, 100).has_value(); },
+       R"({"jsonrpc":"2.0","method":"common:getRecords","params":{"hours":4,"maxCount":100,"task_id":-1,"type":"ping","uuid":"u"},"id":1})"},
+      {"public info", [&] { return client.GetPublicInfo(bg()).has_value(); },
+       R"({"jsonrpc":"2.0","method":"common:getPublicInfo","params":{},"id":1})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.reset();
+    ASSERT_TRUE(c.call());
+    auto log = requests(sim);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].method, "POST");
+    EXPECT_EQ(log[0].path, "/api/rpc2");
+    EXPECT_EQ(log[0].body, c.body);
+    ASSERT_NE(log[0].header("content-type"), nullptr);
+    EXPECT_EQ(*log[0].header("content-type"), "application/json");
+    ASSERT_NE(log[0].header("accept"), nullptr);
+    EXPECT_EQ(*log[0].header("accept"), "application/json");
+    EXPECT_EQ(log[0].header("authorization"), nullptr);
+  }
+}
+
+TEST(KomariClient, PublicInfoFallback) {
+  SimProcess sim({"--nodes", "3", "--no-public-info-method"});
+  Client client = makeClient(sim.url());
+  auto info = client.GetPublicInfo(bg());
+  ASSERT_TRUE(info) << info.error().message;
+  EXPECT_EQ(info->SiteName.empty(), false);
+  auto log = requests(sim);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].rpcMethod(), "common:getPublicInfo");
+  EXPECT_EQ(log[1].method, "GET");
+  EXPECT_EQ(log[1].path, "/api/public");
+  EXPECT_EQ(log[1].header("accept"), nullptr);
+  EXPECT_EQ(log[1].body, "");
+
+  struct Case {
+    const char* name;
+    const char* fault;
+    const char* want;  // whole message, or a prefix when ending with "..."
+    bool ok = false;
+  };
+  const Case cases[] = {
+      {"HTTP 404", "public=http:404", "GET /api/public: HTTP 404"},
+      {"status error", "public=rpc:1:site is closed", "GET /api/public: site is closed"},
+      {"status error without message", "public=rpc:1:", "GET /api/public: "},
+      {"malformed", "public=malformed", "decode /api/public: ..."},
+      {"bad type", "public=bad-type", "decode /api/public: ..."},
+      {"dropped", "public=drop", "GET /api/public: ..."},
+      {"no data", "public=no-result", "", true},
+      {"null data", "public=null-result", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.setFault("clear");
+    sim.setFault(c.fault);
+    auto got = client.GetPublicInfo(bg());
+    if (c.ok) {
+      ASSERT_TRUE(got) << got.error().message;
+      EXPECT_EQ(got->SiteName, "");
+      continue;
+    }
+    ASSERT_FALSE(got);
+    std::string want = c.want;
+    if (want.ends_with("...")) {
+      EXPECT_THAT(got.error().message, StartsWith(want.substr(0, want.size() - 3)));
+      EXPECT_GT(got.error().message.size(), want.size() - 3);
+    } else {
+      EXPECT_EQ(got.error().message, want);
+    }
+  }
+}
+
+TEST(KomariClient, ShapeSwitches) {
+  SimProcess sim({"--nodes", "12", "--api-key", kKey});
+  Client client = makeClient(sim.url(), kKey);
+  auto nodes = client.Nodes(bg());
+  ASSERT_TRUE(nodes);
+  const std::string web = "web-01";
+  std::string uuid;
+  for (const auto& [k, n] : *nodes) {
+    if (n.Name == web) uuid = k;
+  }
+  ASSERT_FALSE(uuid.empty());
+
+  for (const char* format : {"utc-nanos", "offset", "space"}) {
+    SCOPED_TRACE(format);
+    sim.setOption(std::string("time-format=") + format);
+    auto st = client.LatestStatus(bg());
+    ASSERT_TRUE(st) << st.error().message;
+    ASSERT_TRUE(st->count(uuid));
+    EXPECT_TRUE(st->at(uuid).Time.valid);
+    auto n = client.Nodes(bg());
+    ASSERT_TRUE(n);
+    EXPECT_TRUE(n->at(uuid).CreatedAt.valid);
+    auto recs = client.LoadRecords(bg(), uuid, 1, "", 0);
+    ASSERT_TRUE(recs) << recs.error().message;
+    ASSERT_FALSE(recs->Records.empty());
+    EXPECT_TRUE(recs->Records.front().Time.valid);
+    EXPECT_TRUE(recs->From.valid);
+  }
+  sim.setOption("time-format=utc-nanos");
+
+  sim.setOption("load-records=grouped");
+  auto grouped = client.LoadRecords(bg(), uuid, 4, "", 0);
+  sim.setOption("load-records=list");
+  auto listed = client.LoadRecords(bg(), uuid, 4, "", 0);
+  ASSERT_TRUE(grouped);
+  ASSERT_TRUE(listed);
+  EXPECT_FALSE(grouped->Records.empty());
+  EXPECT_EQ(grouped->Records.size(), listed->Records.size());
+  EXPECT_EQ(grouped->Count, static_cast<std::int64_t>(grouped->Records.size()));
+
+  sim.setOption("traffic-names=out-in");
+  auto renamed = client.LatestStatus(bg());
+  ASSERT_TRUE(renamed);
+  const komari::Status& s = renamed->at(uuid);
+  EXPECT_GT(s.NetTotalUpAlias, 0);
+  EXPECT_EQ(s.NetTotalUp, s.NetTotalUpAlias);
+  EXPECT_EQ(s.NetTotalDown, s.NetDownAlias);
+  // Load records get no such fill.
+  auto renamedRecs = client.LoadRecords(bg(), uuid, 1, "", 0);
+  ASSERT_TRUE(renamedRecs);
+  ASSERT_FALSE(renamedRecs->Records.empty());
+  EXPECT_EQ(renamedRecs->Records.back().NetTotalUp, 0);
+  sim.setOption("traffic-names=up-down");
+
+  // Admin nodes come as a list keyed by uuid.
+  auto admin = client.AdminClients(bg());
+  ASSERT_TRUE(admin) << admin.error().message;
+  EXPECT_EQ(admin->size(), 12u);
+  EXPECT_FALSE(admin->at(uuid).Token.empty());
+
+  Client guest = makeClient(sim.url());
+  auto denied = guest.AdminClients(bg());
+  ASSERT_FALSE(denied);
+  EXPECT_EQ(denied.error().message, "admin:listClients: RPC -32041: Permission denied");
+  sim.setOption("legacy-permission-error=true");
+  denied = guest.AdminClients(bg());
+  ASSERT_FALSE(denied);
+  EXPECT_EQ(denied.error().message, "admin:listClients: RPC 401: Unauthorized");
+  sim.setOption("legacy-permission-error=false");
+
+  sim.setOption("list-clients=false");
+  auto missing = client.AdminClients(bg());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "admin:listClients: RPC -32601: method not found");
+  sim.setOption("list-clients=true");
+
+  sim.setOption("private-site=true");
+  auto privateNodes = guest.Nodes(bg());
+  ASSERT_FALSE(privateNodes);
+  EXPECT_EQ(privateNodes.error().message, "common:getNodes: HTTP 401");
+  auto privateInfo = guest.GetPublicInfo(bg());
+  ASSERT_TRUE(privateInfo) << privateInfo.error().message;
+  EXPECT_TRUE(privateInfo->PrivateSite);
+  EXPECT_TRUE(client.Nodes(bg()));  // the key still gets in
+}
+
+TEST(KomariClient, RecentAndPingRecords) {
+  SimProcess sim({"--nodes", "3"});
+  Client client = makeClient(sim.url());
+  auto nodes = client.Nodes(bg());
+  ASSERT_TRUE(nodes);
+  const std::string uuid = nodes->begin()->first;
+  auto recent = client.RecentStatus(bg(), uuid);
+  ASSERT_TRUE(recent) << recent.error().message;
+  EXPECT_EQ(recent->Count, static_cast<std::int64_t>(recent->Records.size()));
+  auto ping = client.PingRecords(bg(), uuid, 1, -1, 0);
+  ASSERT_TRUE(ping) << ping.error().message;
+  EXPECT_FALSE(ping->Records.empty());
+  EXPECT_FALSE(ping->Tasks.empty());
+  auto unknown = client.RecentStatus(bg(), "no-such-node");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->Count, 0);
+}
+
+TEST(KomariClient, FailingMethods) {
+  SimProcess sim({"--nodes", "3", "--api-key", kKey});
+  Client client = makeClient(sim.url(), kKey);
+  struct Case {
+    const char* fault;
+    const char* want;  // whole message; a prefix when ending with "..."; null for success
+  };
+  const Case cases[] = {
+      {"common:getNodes=http:500", "common:getNodes: HTTP 500"},
+      {"common:getNodes=http:404", "common:getNodes: HTTP 404"},
+      {"common:getNodes=rpc:-32603:boom", "common:getNodes: RPC -32603: boom"},
+      {"common:getNodes=malformed", "common:getNodes: decode response: ..."},
+      {"common:getNodes=no-result", "common:getNodes: empty result"},
+      {"common:getNodes=bad-type", "common:getNodes: decode result: ..."},
+      {"common:getNodes=drop", "common:getNodes: ..."},
+      {"common:getNodes=null-result", nullptr},
+      {"common:getNodesLatestStatus=http:503", "common:getNodesLatestStatus: HTTP 503"},
+      {"common:getNodesLatestStatus=bad-type", "common:getNodesLatestStatus: decode result: ..."},
+      {"common:getNodesLatestStatus=no-result", "common:getNodesLatestStatus: empty result"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    sim.setFault("clear");
+    sim.setFault(c.fault);
+    auto snap = client.Snapshot(bg());
+    if (c.want == nullptr) {
+      ASSERT_TRUE(snap) << snap.error().message;
+      EXPECT_TRUE(snap->Nodes.empty() || std::string(c.fault).find("getNodes=") == std::string::npos);
+      continue;
+    }
+    ASSERT_FALSE(snap);
+    std::string want = c.want;
+    if (want.ends_with("...")) {
+      EXPECT_THAT(snap.error().message, StartsWith(want.substr(0, want.size() - 3)));
+      EXPECT_GT(snap.error().message.size(), want.size() - 3);
+    } else {
+      EXPECT_EQ(snap.error().message, want);
+    }
+  }
+
+  // Failures of the detail calls leave only an empty field.
+  sim.setFault("clear");
+  for (const char* f : {"common:getVersion=http:500", "rpc.version=rpc:-32601:method not found",
+                        "common:getMe=http:500", "rpc.methods=malformed"}) {
+    sim.setFault(f);
+  }
+  auto snap = client.Snapshot(bg());
+  ASSERT_TRUE(snap) << snap.error().message;
+  EXPECT_EQ(snap->Version.Version, "");
+  EXPECT_EQ(snap->RPCVersion, "");
+  EXPECT_FALSE(snap->Me.LoggedIn);
+  EXPECT_TRUE(snap->Methods.empty());
+  EXPECT_FALSE(snap->Nodes.empty());
+
+  sim.setFault("clear");
+  sim.setFault("admin:listClients=http:500");
+  snap = client.Snapshot(bg());
+  ASSERT_TRUE(snap) << snap.error().message;
+  ASSERT_TRUE(snap->NodeDetailErr);
+  EXPECT_EQ(snap->NodeDetailErr->message, "admin:listClients: HTTP 500");
+  EXPECT_FALSE(snap->Nodes.empty());
+
+  sim.setFault("clear");
+  sim.setFault("common:getPublicInfo=http:500");
+  sim.setFault("public=http:404");
+  snap = client.Snapshot(bg());
+  ASSERT_TRUE(snap) << snap.error().message;
+  ASSERT_TRUE(snap->LastErr);
+  EXPECT_EQ(snap->LastErr->message, "GET /api/public: HTTP 404");
+  EXPECT_EQ(snap->Public.SiteName, "");
+}
+
+TEST(KomariClient, ResultNullLeavesEmptyTarget) {
+  SimProcess sim({"--nodes", "3", "--fault", "common:getNodes=null-result"});
+  Client client = makeClient(sim.url());
+  auto nodes = client.Nodes(bg());
+  ASSERT_TRUE(nodes) << nodes.error().message;
+  EXPECT_TRUE(nodes->empty());
+}
+
+TEST(KomariClient, ContextEndsTheExchange) {
+  SimProcess sim({"--nodes", "3", "--fault", "common:getNodes=hang"});
+  Client client = makeClient(sim.url(), "", 30 * base::kSecond);
+
+  auto started = base::Clock::now();
+  auto ctx = base::Context::withTimeout(bg(), std::chrono::milliseconds(300));
+  auto expired = client.Nodes(ctx);
+  ASSERT_FALSE(expired);
+  EXPECT_EQ(expired.error().message, "common:getNodes: context deadline exceeded");
+  EXPECT_EQ(expired.error().kind, base::ErrorKind::deadline_exceeded);
+  EXPECT_LT(base::Clock::now() - started, std::chrono::seconds(5));
+
+  auto cancelCtx = base::Context::withCancel(bg());
+  started = base::Clock::now();
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancelCtx.cancel();
+  });
+  auto canceled = client.Snapshot(cancelCtx);
+  canceller.join();
+  ASSERT_FALSE(canceled);
+  EXPECT_EQ(canceled.error().message, "common:getNodes: context canceled");
+  EXPECT_EQ(canceled.error().kind, base::ErrorKind::canceled);
+  EXPECT_LT(base::Clock::now() - started, std::chrono::seconds(5));
+
+  // Already ended: nothing is sent.
+  sim.reset();
+  auto gone = client.Version(cancelCtx);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().message, "common:getVersion: context canceled");
+  EXPECT_EQ(sim.requests(), 0);
+
+  // The client's own time-out ends a slow exchange too.
+  sim.setFault("common:getVersion=slow:3s");
+  Client quick = makeClient(sim.url(), "", 300 * base::kMillisecond);
+  started = base::Clock::now();
+  auto slow = quick.Version(bg());
+  ASSERT_FALSE(slow);
+  EXPECT_THAT(slow.error().message, StartsWith("common:getVersion: "));
+  EXPECT_EQ(slow.error().kind, base::ErrorKind::deadline_exceeded);
+  EXPECT_LT(base::Clock::now() - started, std::chrono::milliseconds(2500));
+}
+
+TEST(KomariClient, TransportFailure) {
+  // A port nobody listens on: take one from a simulator and stop it.
+  std::string url;
+  {
+    SimProcess sim({"--nodes", "1"});
+    url = sim.url();
+  }
+  Client client = makeClient(url);
+  auto snap = client.Snapshot(bg());
+  ASSERT_FALSE(snap);
+  EXPECT_THAT(snap.error().message, StartsWith("common:getNodes: "));
+  EXPECT_EQ(snap.error().kind, base::ErrorKind::other);
+}
+
+TEST(KomariClient, SnapshotMergesSortsAndCounts) {
+  SimProcess sim({"--nodes", "40", "--api-key", kKey});
+  Client client = makeClient(sim.url(), kKey);
+  auto snap = client.Snapshot(bg());
+  ASSERT_TRUE(snap) << snap.error().message;
+
+  auto log = requests(sim);
+  EXPECT_EQ(rpcMethods(log),
+            (std::vector<std::string>{"common:getPublicInfo", "common:getNodes", "admin:listClients",
+                                      "common:getNodesLatestStatus", "common:getVersion",
+                                      "rpc.version", "common:getMe", "rpc.methods"}));
+  for (const auto& l : log) EXPECT_THAT(l.body, HasSubstr(R"("id":1})"));
+
+  // Hidden nodes (3, 11 and every 23rd generated one) are left out.
+  auto admin = client.AdminClients(bg());
+  ASSERT_TRUE(admin);
+  std::size_t visible = 0;
+  for (const auto& [k, n] : *admin) visible += n.Hidden ? 0 : 1;
+  EXPECT_EQ(snap->Total, static_cast<std::int64_t>(visible));
+  EXPECT_EQ(snap->Nodes.size(), visible);
+  for (const auto& n : snap->Nodes) {
+    EXPECT_FALSE(n.Hidden) << n.Name;
+    EXPECT_FALSE(n.Token.empty()) << n.Name << ": admin fields are merged in";
+  }
+  EXPECT_TRUE(std::is_sorted(snap->Nodes.begin(), snap->Nodes.end(),
+                             [](const Node& a, const Node& b) {
+                               return a.Weight != b.Weight ? a.Weight < b.Weight : a.Name < b.Name;
+                             }));
+
+  std::int64_t online = 0, up = 0, down = 0, out = 0, in = 0;
+  std::set<std::string> regions;
+  for (const auto& n : snap->Nodes) {
+    auto it = snap->Status.find(n.UUID);
+    if (it == snap->Status.end()) continue;
+    if (it->second.Online) {
+      ++online;
+      if (!n.Region.empty()) regions.insert(n.Region);
+    }
+    up += it->second.NetTotalUp;
+    down += it->second.NetTotalDown;
+    out += it->second.NetOut;
+    in += it->second.NetIn;
+  }
+  EXPECT_GT(online, 0);
+  EXPECT_LT(online, snap->Total);  // the fleet has offline and silent nodes
+  EXPECT_EQ(snap->Online, online);
+  EXPECT_EQ(snap->TotalUp, up);
+  EXPECT_EQ(snap->TotalDown, down);
+  EXPECT_EQ(snap->SpeedUp, out);
+  EXPECT_EQ(snap->SpeedDown, in);
+  EXPECT_EQ(snap->RegionList, std::vector<std::string>(regions.begin(), regions.end()));
+  EXPECT_GT(snap->Status.size(), 0u);
+  EXPECT_EQ(snap->SourceURL, sim.url());
+  EXPECT_FALSE(snap->Version.Version.empty());
+  EXPECT_EQ(snap->RPCVersion, "2.0");
+  EXPECT_TRUE(snap->Me.LoggedIn);
+  EXPECT_FALSE(snap->Methods.empty());
+  EXPECT_FALSE(snap->Public.SiteName.empty());
+  EXPECT_FALSE(snap->LastErr);
+  EXPECT_FALSE(snap->NodeDetailErr);
+
+  // A guest's snapshot asks no admin call and sees no tokens.
+  sim.reset();
+  Client guest = makeClient(sim.url());
+  auto guestSnap = guest.Snapshot(bg());
+  ASSERT_TRUE(guestSnap) << guestSnap.error().message;
+  EXPECT_FALSE(guestSnap->NodeDetailErr);
+  for (const auto& m : rpcMethods(requests(sim))) EXPECT_NE(m, "admin:listClients");
+  for (const auto& n : guestSnap->Nodes) EXPECT_TRUE(n.Token.empty());
+}
+
+TEST(KomariClient, ConnectionReuse) {
+  SimProcess sim({"--nodes", "12", "--api-key", kKey});
+  Client client = makeClient(sim.url(), kKey);
+  sim.reset();
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(client.Snapshot(bg()));
+  EXPECT_EQ(sim.requests(), 80);
+  EXPECT_EQ(sim.connections(), 1);
+
+  // With the public fallback a snapshot makes nine exchanges, still on one
+  // connection, and an HTTP error reply does not cost it either.
+  sim.setOption("public-info-method=false");
+  sim.setFault("common:getVersion=http:500");
+  sim.reset();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(client.Snapshot(bg()));
+  EXPECT_EQ(sim.requests(), 27);
+  EXPECT_EQ(sim.connections(), 1);
+  sim.setFault("clear");
+
+  // Two threads at once need two connections, and no more afterwards.
+  sim.reset();
+  std::atomic<int> failures{0};
+  auto work = [&] {
+    for (int i = 0; i < 5; ++i) {
+      if (!client.Snapshot(bg())) ++failures;
+    }
+  };
+  std::thread a(work), b(work);
+  a.join();
+  b.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_LE(sim.connections(), 2);
+}
+
+TEST(KomariClient, UserInformationInTheURL) {
+  SimProcess sim({"--nodes", "3"});
+  const std::string withUser = "http://alice:pa55word@" + sim.url().substr(std::string("http://").size());
+  Client client = makeClient(withUser);
+  EXPECT_EQ(client.BaseURL(), withUser);
+  EXPECT_THAT(client.DisplayURL(), StartsWith("http://alice:xxxxx@127.0.0.1:"));
+  auto snap = client.Snapshot(bg());
+  ASSERT_TRUE(snap) << snap.error().message;
+  EXPECT_EQ(snap->SourceURL, client.DisplayURL());
+  auto log = requests(sim);
+  ASSERT_FALSE(log.empty());
+  ASSERT_NE(log[0].header("authorization"), nullptr);
+  EXPECT_EQ(*log[0].header("authorization"), "Basic YWxpY2U6cGE1NXdvcmQ=");
+
+  // An API key takes the Authorization header for itself.
+  sim.reset();
+  Client keyed = makeClient(withUser, kKey);
+  ASSERT_TRUE(keyed.Version(bg()));
+  log = requests(sim);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(*log[0].header("authorization"), std::string("Bearer ") + kKey);
+}
+
+}  // namespace
+}  // namespace tarn::komari
