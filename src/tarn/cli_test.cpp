@@ -1,0 +1,94 @@
+#include "tarn/cli.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarn::cli {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(SplitConfigArg, TakesTheTwoDashForms) {
+  const struct {
+    const char* name;
+    Args in;
+    Args rest;
+    std::string path;
+  } cases[] = {
+      {"none", {"--once", "-x"}, {"--once", "-x"}, ""},
+      {"separate value", {"--config", "a.json", "--once"}, {"--once"}, "a.json"},
+      {"equals form", {"--once", "--config=b.json"}, {"--once"}, "b.json"},
+      {"empty equals form", {"--config="}, {}, ""},
+      {"later wins", {"--config", "a.json", "--config=b.json"}, {}, "b.json"},
+      {"later empty wins", {"--config", "a.json", "--config="}, {}, ""},
+      {"last argument stays", {"--once", "--config"}, {"--once", "--config"}, ""},
+      {"value may look like a flag", {"--config", "--once"}, {}, "--once"},
+      {"single dash not taken", {"-config", "x.json"}, {"-config", "x.json"}, ""},
+      {"single dash equals not taken", {"-config=x.json"}, {"-config=x.json"}, ""},
+      {"before a subcommand", {"--config", "x.json", "config", "show"}, {"config", "show"},
+       "x.json"},
+      {"prefix only", {"--configx", "--config-file=y"}, {"--configx", "--config-file=y"}, ""},
+  };
+  for (const auto& c : cases) {
+    const ConfigArgSplit got = splitConfigArg(c.in);
+    EXPECT_EQ(got.rest, c.rest) << c.name;
+    EXPECT_EQ(got.path, c.path) << c.name;
+  }
+}
+
+// Sets the overlay variables for one case and clears them afterwards.
+class EnvTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kNames[] = {"TARN_URL",   "TARN_API_KEY", "TARN_INTERVAL",
+                                           "TARN_TIMEOUT", "TARN_MODE",  "TARN_ASCII",
+                                           "TARN_NO_COLOR", "NO_COLOR"};
+  void SetUp() override { clear(); }
+  void TearDown() override { clear(); }
+  static void clear() {
+    for (const char* n : kNames) unsetenv(n);
+  }
+};
+
+TEST_F(EnvTest, ApplyEnv) {
+  const config::Config file{"file-url", "file-key", "5s", "10s", "sheet", false, false};
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> env;
+    config::Config want;
+  } cases[] = {
+      {"nothing set", {}, file},
+      {"texts replaced exactly",
+       {{"TARN_URL", " https://e "}, {"TARN_API_KEY", "k"}, {"TARN_INTERVAL", "abc"},
+        {"TARN_TIMEOUT", "1m"}, {"TARN_MODE", "Line"}},
+       {" https://e ", "k", "abc", "1m", "Line", false, false}},
+      {"empty values ignored", {{"TARN_URL", ""}, {"TARN_MODE", ""}}, file},
+      {"true-like switches on",
+       {{"TARN_ASCII", "YES"}, {"TARN_NO_COLOR", "on"}},
+       {"file-url", "file-key", "5s", "10s", "sheet", true, true}},
+      {"mixed case does not count", {{"TARN_ASCII", "True"}, {"TARN_NO_COLOR", "True"}}, file},
+      {"blanks do not count", {{"TARN_ASCII", " 1"}}, file},
+      {"NO_COLOR alone", {{"NO_COLOR", "1"}},
+       {"file-url", "file-key", "5s", "10s", "sheet", false, true}},
+      {"NO_COLOR false, TARN_NO_COLOR true", {{"NO_COLOR", "0"}, {"TARN_NO_COLOR", "TRUE"}},
+       {"file-url", "file-key", "5s", "10s", "sheet", false, true}},
+  };
+  for (const auto& c : cases) {
+    clear();
+    for (const auto& [k, v] : c.env) setenv(k, v, 1);
+    EXPECT_EQ(applyEnv(file), c.want) << c.name;
+  }
+
+  // A false-like value never switches a flag off.
+  clear();
+  setenv("TARN_ASCII", "false", 1);
+  setenv("NO_COLOR", "0", 1);
+  const config::Config on{"", "", "5s", "10s", "sheet", true, true};
+  EXPECT_EQ(applyEnv(on), on);
+}
+
+}  // namespace
+}  // namespace tarn::cli
