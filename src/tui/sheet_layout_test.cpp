@@ -288,13 +288,14 @@ TEST(RenderSheetBody, ServerTextsCannotReachTheTerminal) {
   listtest::useUTC();
   App app = listtest::fleetApp(1);
   app.style.NoColor = false;
-  app.snapshot.Nodes[0].Name = "evil\x1b]0;title\x07\x1b[2J";
+  app.snapshot.Nodes[0].Name = "evil\x1b]0;title\x07\x1b[2J\x9b" "2J";
   app.snapshot.Nodes[0].Region = "\xc2\x9b" "31m";
   for (const std::string& line : renderSheetBody(app, 81, 9)) {
     EXPECT_EQ(line.find("\x1b]"), std::string::npos) << line;
     EXPECT_EQ(line.find("\x1b[2J"), std::string::npos) << line;
     EXPECT_EQ(line.find('\x07'), std::string::npos) << line;
-    EXPECT_EQ(line.find("\xc2\x9b"), std::string::npos) << line;
+    // Neither the encoded C1 introducer nor a stray 0x9b byte survives.
+    EXPECT_EQ(line.find('\x9b'), std::string::npos) << line;
   }
 }
 
