@@ -103,7 +103,7 @@ TEST_F(OverviewTab, EscapeSequencesFromTheServerNeverPassThrough) {
 TEST_F(OverviewTab, BlankPlacementTextsShowADash) {
   subject.node.Region = "   ";
   subject.node.Group = "";
-  subject.node.Tags = "\t";
+  subject.node.Tags = " \n ";  // a line feed is shown as a blank
   subject.node.OS = "";
   EXPECT_EQ(find(overviewSections(subject.input()), "Placement").Lines,
             (Lines{" Region  -", " Group   -", " Tags    -", " OS      -"}));
