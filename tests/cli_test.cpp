@@ -1,0 +1,482 @@
+// Runs the real tarn binary with controlled arguments, environment and
+// settings files, and compares its standard output, standard error and exit
+// status byte for byte.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tarn/build_info.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string kHelp =
+    "tarn - Komari terminal UI\n"
+    "\n"
+    "Usage:\n"
+    "  tarn [flags]\n"
+    "  tarn version\n"
+    "  tarn update [--check] [--tag v0.1.0]\n"
+    "  tarn config <path|init|show|set|help>\n"
+    "  tarn help [config|keys|update]\n"
+    "\n"
+    "Flags:\n"
+    "  --url URL          Komari base URL\n"
+    "  --api-key KEY     Komari API key, sent as a Bearer token\n"
+    "  --interval 5s     refresh interval\n"
+    "  --timeout 10s     HTTP timeout\n"
+    "  --sheet           show the boxed sheet layout\n"
+    "  --line            show one server block after another\n"
+    "  --ascii           use ASCII-only rendering\n"
+    "  --no-color        disable ANSI color\n"
+    "  --once            fetch once and print a summary\n"
+    "  --config PATH     config file path\n"
+    "\n"
+    "Examples:\n"
+    "  tarn\n"
+    "  tarn --sheet\n"
+    "  tarn --line --ascii --no-color\n"
+    "  tarn version\n"
+    "  tarn update --check\n"
+    "  tarn config init\n"
+    "  tarn config set api-key your_api_key\n"
+    "  tarn help keys\n";
+
+const std::string kKeysHelp =
+    "tarn keys\n"
+    "\n"
+    "List layer:\n"
+    "  Up/k, Down/j       select server\n"
+    "  PgUp, PgDn         jump faster\n"
+    "  Enter/o            open selected server detail\n"
+    "  m                  switch line/sheet mode\n"
+    "  r                  refresh now\n"
+    "  d                  open or reload selected server detail data\n"
+    "  a                  toggle ASCII compatibility mode\n"
+    "  q, Ctrl-C          quit\n"
+    "\n"
+    "Detail layer:\n"
+    "  Esc, b, q          return to list layer\n"
+    "  h/l, 1-5, Tab      switch detail tabs\n"
+    "  [, ]               switch time window\n"
+    "  Up/k, Down/j       scroll one card\n"
+    "  PgUp, PgDn         scroll faster\n";
+
+std::string configHelp(const std::string& path) {
+  return "tarn config - persistent settings\n"
+         "\n"
+         "Default path:\n"
+         "  " + path + "\n"
+         "\n"
+         "Commands:\n"
+         "  tarn config path\n"
+         "  tarn config init [--force]\n"
+         "  tarn config show\n"
+         "  tarn config set <key> <value>\n"
+         "  tarn config help\n"
+         "\n"
+         "Keys:\n"
+         "  url       Komari base URL\n"
+         "  api-key   Komari API key\n"
+         "  interval  refresh interval, for example 5s\n"
+         "  timeout   HTTP timeout, for example 10s\n"
+         "  mode      sheet or line\n"
+         "  ascii     true or false\n"
+         "  no-color  true or false\n"
+         "\n"
+         "Precedence:\n"
+         "  defaults < config file < environment variables < command-line flags\n";
+}
+
+std::string updateHelp() {
+  return "tarn update - update tarn from Gitea Releases\n"
+         "\n"
+         "Usage:\n"
+         "  tarn update [flags]\n"
+         "\n"
+         "Flags:\n"
+         "  --check          check for an update without installing it\n"
+         "  --tag TAG        install a specific release tag, for example v0.1.0\n"
+         "  --api-url URL    Gitea repository API URL\n"
+         "  --timeout 60s    HTTP timeout\n"
+         "\n"
+         "Default API URL:\n"
+         "  "s + tarn::cli::kDefaultUpdateAPIURL + "\n"
+         "\n"
+         "Examples:\n"
+         "  tarn update --check\n"
+         "  tarn update\n"
+         "  tarn update --tag v0.1.0\n"
+         "\n"
+         "Private repositories:\n"
+         "  TARN_UPDATE_TOKEN=your_token tarn update\n";
+}
+
+const std::string kDefaultFile =
+    "{\n"
+    "  \"url\": \"\",\n"
+    "  \"interval\": \"5s\",\n"
+    "  \"timeout\": \"10s\",\n"
+    "  \"mode\": \"sheet\",\n"
+    "  \"ascii\": false,\n"
+    "  \"no_color\": false\n"
+    "}\n";
+
+const std::string kKeyFile =
+    "{\n"
+    "  \"url\": \"https://k.example.com\",\n"
+    "  \"api_key\": \"secret\",\n"
+    "  \"interval\": \"5s\",\n"
+    "  \"timeout\": \"10s\",\n"
+    "  \"mode\": \"line\",\n"
+    "  \"ascii\": true,\n"
+    "  \"no_color\": false\n"
+    "}\n";
+
+const std::string kDefaultPath = "$HOME/.config/tarn/config.json";
+const std::string kURLNotSet =
+    "tarn: Komari URL is not set. Run `tarn config set url https://komari.example.com` or pass "
+    "`--url https://komari.example.com`\n";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) {
+    s.replace(p, from.size(), to);
+  }
+  return s;
+}
+
+// A loopback port that nothing listens on: bound once, then released.
+int closedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  socklen_t len = sizeof addr;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    ::close(fd);
+    return 9;  // the discard port; not served on test machines
+  }
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+struct Output {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+// Runs the binary in `dir` with exactly `env`, standard input from /dev/null,
+// and returns what it wrote and its exit status. Gives up after 60 seconds.
+Output runTarn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+               const std::string& dir) {
+  std::vector<char*> argv;
+  std::string program = TARN_BINARY;
+  argv.push_back(program.data());
+  std::vector<std::string> argsCopy = args;
+  for (auto& a : argsCopy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envCopy = env;
+  std::vector<char*> envp;
+  for (auto& e : envCopy) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int outPipe[2];
+  int errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    const int devnull = ::open("/dev/null", O_RDONLY);
+    if (devnull < 0 || ::dup2(devnull, 0) < 0 || ::dup2(outPipe[1], 1) < 0 ||
+        ::dup2(errPipe[1], 2) < 0 || ::chdir(dir.c_str()) != 0) {
+      ::_exit(127);
+    }
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+
+  Output res;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&res.out, &res.err};
+  int open = 2;
+  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (::poll(fds, 2, 200) < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (auto& f : fds) {
+    if (f.fd >= 0) {
+      ::close(f.fd);
+      ::kill(pid, SIGKILL);  // still writing after the deadline
+    }
+  }
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  res.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return res;
+}
+
+struct Row {
+  const char* name;
+  std::vector<std::string> args;
+  std::map<std::string, std::string> env;    // beside HOME and PATH
+  std::map<std::string, std::string> files;  // written under HOME before the run
+  std::string out;
+  std::string err;
+  int status;
+  // Files under HOME after the run; an empty optional means it must not exist.
+  std::map<std::string, std::optional<std::string>> after = {};
+  bool errPrefixOnly = false;  // `err` is only the start of standard error
+};
+
+TEST(Cli, CommandLine) {
+  const std::string version = "tarn "s + tarn::cli::kVersion + "\ncommit: " +
+                              tarn::cli::kCommit + "\nbuilt:  " + tarn::cli::kDate + "\n";
+  const std::string cfg = ".config/tarn/config.json";
+  const std::string url = "http://127.0.0.1:" + std::to_string(closedPort());
+  const std::string broken = "{\"url\": 5}";
+  const std::string brokenErr =
+      "tarn: parse config $HOME/.config/tarn/config.json: cannot decode number into config "
+      "field url of type string\n";
+  const std::string none;
+
+  const std::vector<Row> rows = {
+      // Version and help texts.
+      {"version", {"version"}, {}, {}, version, none, 0},
+      {"--version", {"--version"}, {}, {}, version, none, 0},
+      {"-v ignores the rest", {"-v", "extra"}, {}, {}, version, none, 0},
+      {"help", {"help"}, {}, {}, kHelp, none, 0},
+      {"help keys", {"help", "keys"}, {}, {}, kKeysHelp, none, 0},
+      {"help config", {"help", "config"}, {}, {}, configHelp(kDefaultPath), none, 0},
+      {"help update", {"help", "update"}, {}, {}, updateHelp(), none, 0},
+      {"help with two topics", {"help", "keys", "extra"}, {}, {}, none,
+       "tarn: usage: tarn help [config|keys|update]\n", 1},
+      {"help topic is case-sensitive", {"help", "Keys"}, {}, {}, none,
+       "tarn: unknown help topic \"Keys\"\n", 1},
+      {"-h is the help command", {"-h"}, {}, {}, kHelp, none, 0},
+      {"-h takes a topic", {"-h", "extra"}, {}, {}, none, "tarn: unknown help topic \"extra\"\n",
+       1},
+      {"--help skips broken settings", {"--help"}, {}, {{cfg, broken}}, kHelp, none, 0},
+      {"-help among the flags", {"-help"}, {}, {}, kHelp, none, 0},
+      {"--h after other flags", {"--once", "--h"}, {}, {}, kHelp, none, 0},
+      {"-help loads the settings first", {"-help"}, {}, {{cfg, broken}}, none, brokenErr, 1},
+
+      // Dispatch.
+      {"unknown command", {"foo"}, {}, {}, none, "tarn: unknown command \"foo\"\n\n" + kHelp, 1},
+      {"unknown command quoted", {"b\x01r"}, {}, {}, none,
+       "tarn: unknown command \"b\\x01r\"\n\n" + kHelp, 1},
+      {"lone dash is a leftover", {"-"}, {}, {}, none,
+       "tarn: unexpected argument \"-\"\n\n" + kHelp, 1},
+      {"empty word is a leftover", {""}, {}, {}, none,
+       "tarn: unexpected argument \"\"\n\n" + kHelp, 1},
+      {"leftover after flags", {"--once", "extra"}, {}, {}, none,
+       "tarn: unexpected argument \"extra\"\n\n" + kHelp, 1},
+      {"leftover after --", {"--", "--once"}, {}, {}, none,
+       "tarn: unexpected argument \"--once\"\n\n" + kHelp, 1},
+
+      // Flag syntax errors: the parser's line, then the help, on standard error.
+      {"unknown flag", {"--bogus"}, {}, {}, none,
+       "flag provided but not defined: -bogus\n" + kHelp, 2},
+      {"missing value", {"--url"}, {}, {}, none, "flag needs an argument: -url\n" + kHelp, 2},
+      {"bad duration", {"--interval", "abc"}, {}, {}, none,
+       "invalid value \"abc\" for flag -interval: parse error\n" + kHelp, 2},
+      {"bad boolean", {"--once=maybe"}, {}, {}, none,
+       "invalid boolean value \"maybe\" for -once: parse error\n" + kHelp, 2},
+      {"--config without value", {"--config"}, {}, {}, none,
+       "flag needs an argument: -config\n" + kHelp, 2},
+
+      // Settings resolution before the flags.
+      {"blank URL", {}, {}, {}, none, kURLNotSet, 1},
+      {"URL of blanks", {"--url", "  "}, {}, {}, none, kURLNotSet, 1},
+      {"blank TARN_URL ignored, file URL blank", {}, {{"TARN_URL", " \t"}}, {}, none, kURLNotSet,
+       1},
+      {"broken settings file", {"--once"}, {}, {{cfg, broken}}, none, brokenErr, 1},
+      {"bad mode in the file", {}, {}, {{cfg, R"({"mode":"Line"})"}}, none,
+       "tarn: invalid config mode \"Line\": use sheet or line\n", 1},
+      {"TARN_INTERVAL wins over a good flag", {"--interval", "5s"}, {{"TARN_INTERVAL", "abc"}}, {},
+       none, "tarn: invalid config interval \"abc\"\n", 1},
+      {"TARN_TIMEOUT checked", {}, {{"TARN_TIMEOUT", "0s"}}, {}, none,
+       "tarn: invalid config timeout \"0s\"\n", 1},
+      {"TARN_MODE checked", {}, {{"TARN_MODE", "table"}}, {}, none,
+       "tarn: invalid config mode \"table\": use sheet or line\n", 1},
+      {"false-like flags are no error", {},
+       {{"TARN_ASCII", "false"}, {"NO_COLOR", "1"}, {"TARN_NO_COLOR", "True"}},
+       {{cfg, R"({"ascii":true})"}}, none, kURLNotSet, 1},
+      {"layout conflict", {"--line", "--sheet", "--url", url}, {}, {}, none,
+       "tarn: --line and --sheet cannot be used together\n", 1},
+      {"layout conflict despite settings", {"-line", "-sheet"}, {},
+       {{cfg, R"({"mode":"line","url":"https://k.example.com"})"}}, none,
+       "tarn: --line and --sheet cannot be used together\n", 1},
+      {"layout conflict before URL check", {"--line", "--sheet"}, {}, {}, none,
+       "tarn: --line and --sheet cannot be used together\n", 1},
+      {"file URL reaches the client", {"--once", "--timeout", "1s"}, {},
+       {{cfg, "{\"url\":\"" + url + "\"}"}}, none, "tarn: ", 1, {}, true},
+      {"closed port", {"--once", "--timeout", "1s", "--url", url}, {}, {}, none, "tarn: ", 1, {},
+       true},
+
+      // The settings-path argument.
+      {"--config separate", {"--config", "a.json", "config", "path"}, {}, {}, "a.json\n", none, 0},
+      {"later --config wins", {"--config", "a.json", "--config=b.json", "config", "path"}, {}, {},
+       "b.json\n", none, 0},
+      {"--config= leaves the default", {"--config=", "config", "path"}, {}, {},
+       kDefaultPath + "\n", none, 0},
+      {"--config after the subcommand", {"config", "show", "--config", "x.json"}, {},
+       {{"x.json", R"({"url":"https://x.example.com"})"}},
+       "x.json\n" + replaceAll(kDefaultFile, "\"url\": \"\"", "\"url\": \"https://x.example.com\""),
+       none, 0},
+      {"-config has no effect", {"-config", "x.json"}, {},
+       {{"x.json", R"({"url":"https://x.example.com"})"}}, none, kURLNotSet, 1},
+      {"--config selects the file", {"--config", "bad.json"}, {}, {{"bad.json", "[]"}}, none,
+       "tarn: parse config bad.json: cannot decode array into the config record\n", 1},
+      {"TARN_CONFIG with tilde", {"config", "path"}, {{"TARN_CONFIG", "~/t/c.json"}}, {},
+       "$HOME/t/c.json\n", none, 0},
+      {"TARN_CONFIG trimmed", {"config", "path"}, {{"TARN_CONFIG", "  /etc/c.json "}}, {},
+       "/etc/c.json\n", none, 0},
+
+      // config
+      {"config alone", {"config"}, {}, {}, configHelp(kDefaultPath), none, 0},
+      {"config help extra", {"config", "help", "extra"}, {}, {}, configHelp(kDefaultPath), none,
+       0},
+      {"config help follows TARN_CONFIG", {"config", "help"}, {{"TARN_CONFIG", "~"}}, {},
+       configHelp("$HOME"), none, 0},
+      {"config path", {"config", "path", "extra"}, {}, {}, kDefaultPath + "\n", none, 0},
+      {"config path with XDG", {"config", "path"}, {{"XDG_CONFIG_HOME", "/xdg"}}, {},
+       "/xdg/tarn/config.json\n", none, 0},
+      {"unknown config command", {"config", "bogus"}, {}, {}, none,
+       "tarn: unknown config command \"bogus\"\n", 1},
+      {"config init", {"config", "init"}, {}, {}, kDefaultPath + "\n", none, 0,
+       {{cfg, kDefaultFile}}},
+      {"config init ignores extra", {"config", "init", "extra"}, {}, {}, kDefaultPath + "\n", none,
+       0, {{cfg, kDefaultFile}}},
+      {"config init on existing file", {"config", "init"}, {}, {{cfg, kKeyFile}}, none,
+       "tarn: config already exists: " + kDefaultPath + " (use --force to overwrite)\n", 1,
+       {{cfg, kKeyFile}}},
+      {"config init --force", {"config", "init", "--force"}, {}, {{cfg, kKeyFile}},
+       kDefaultPath + "\n", none, 0, {{cfg, kDefaultFile}}},
+      {"config init -force=false", {"config", "init", "-force=false"}, {}, {{cfg, kKeyFile}}, none,
+       "tarn: config already exists: " + kDefaultPath + " (use --force to overwrite)\n", 1},
+      {"config init -h", {"config", "init", "-h"}, {}, {},
+       "Usage of tarn config init:\n  -force\n    \toverwrite existing config\n", none, 0,
+       {{cfg, std::nullopt}}},
+      {"config init bad flag", {"config", "init", "--forse"}, {}, {}, none,
+       "flag provided but not defined: -forse\n"
+       "Usage of tarn config init:\n  -force\n    \toverwrite existing config\n",
+       2, {{cfg, std::nullopt}}},
+      {"config show defaults", {"config", "show"}, {}, {}, kDefaultPath + "\n" + kDefaultFile, none,
+       0, {{cfg, std::nullopt}}},
+      {"config show masks the key", {"config", "show"}, {}, {{cfg, kKeyFile}},
+       kDefaultPath + "\n" + replaceAll(kKeyFile, "secret", "********"), none, 0},
+      {"config show broken", {"config", "show"}, {}, {{cfg, broken}}, none, brokenErr, 1},
+      {"config set without value", {"config", "set", "url"}, {}, {}, none,
+       "tarn: usage: tarn config set <key> <value>\n", 1},
+      {"config set with two values", {"config", "set", "url", "a", "b"}, {}, {}, none,
+       "tarn: usage: tarn config set <key> <value>\n", 1, {{cfg, std::nullopt}}},
+      {"config set url", {"config", "set", "URL", " https://k.example.com/?a=1&b=2 "}, {}, {},
+       kDefaultPath + "\n", none, 0,
+       {{cfg, replaceAll(kDefaultFile, "\"url\": \"\"",
+                         "\"url\": \"https://k.example.com/?a=1\\u0026b=2\"")}}},
+      {"config set empty url", {"config", "set", "url", ""}, {}, {{cfg, kKeyFile}},
+       kDefaultPath + "\n", none, 0,
+       {{cfg, replaceAll(kKeyFile, "https://k.example.com", "")}}},
+      {"config set api-key", {"config", "set", "api-key", "k2"}, {}, {{cfg, kKeyFile}},
+       kDefaultPath + "\n", none, 0, {{cfg, replaceAll(kKeyFile, "secret", "k2")}}},
+      {"config set interval back to default", {"config", "set", "interval", ""}, {},
+       {{cfg, replaceAll(kDefaultFile, "\"5s\"", "\"1m\"")}}, kDefaultPath + "\n", none, 0,
+       {{cfg, kDefaultFile}}},
+      {"config set mode Line", {"config", "set", "mode", "Line"}, {}, {}, none,
+       "tarn: invalid config mode \"Line\": use sheet or line\n", 1, {{cfg, std::nullopt}}},
+      {"config set unknown key", {"config", "set", "colour", "red"}, {}, {}, none,
+       "tarn: unknown config key \"colour\"\n", 1},
+      {"config set bad bool", {"config", "set", "no-color", "maybe"}, {}, {}, none,
+       "tarn: invalid bool \"maybe\"\n", 1},
+      {"config set on a broken file", {"config", "set", "url", "x"}, {}, {{cfg, broken}}, none,
+       brokenErr, 1, {{cfg, broken}}},
+  };
+
+  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+  for (const Row& row : rows) {
+    std::string tmpl = (fs::temp_directory_path() / "tarn-cli-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const std::string home = tmpl;
+    const auto sub = [&](const std::string& s) { return replaceAll(s, "$HOME", home); };
+
+    for (const auto& [name, content] : row.files) {
+      const fs::path p = fs::path(home) / name;
+      fs::create_directories(p.parent_path());
+      std::ofstream(p, std::ios::binary) << content;
+    }
+    std::vector<std::string> env = {"HOME=" + home, "PATH=" + path};
+    for (const auto& [k, v] : row.env) env.push_back(k + "=" + v);
+
+    const Output got = runTarn(row.args, env, home);
+    EXPECT_EQ(got.status, row.status) << row.name;
+    EXPECT_EQ(got.out, sub(row.out)) << row.name;
+    if (row.errPrefixOnly) {
+      EXPECT_TRUE(got.err.starts_with(sub(row.err)) && got.err.ends_with("\n") &&
+                  got.err.find('\n') == got.err.size() - 1)
+          << row.name << ": " << got.err;
+    } else {
+      EXPECT_EQ(got.err, sub(row.err)) << row.name;
+    }
+    for (const auto& [name, want] : row.after) {
+      const std::string p = home + "/" + name;
+      if (want) {
+        EXPECT_EQ(readFile(p), *want) << row.name << ": " << name;
+        struct stat st {};
+        if (!row.files.contains(name) && ::stat(p.c_str(), &st) == 0) {
+          EXPECT_EQ(st.st_mode & 0777U, 0600U) << row.name << ": " << name;
+        }
+      } else {
+        EXPECT_FALSE(fs::exists(p)) << row.name << ": " << name;
+      }
+    }
+    std::error_code ec;
+    fs::remove_all(home, ec);
+  }
+}
+
+}  // namespace
