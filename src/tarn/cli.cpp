@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -98,8 +99,13 @@ int runDashboard(const std::string& program, std::span<const std::string> args) 
   if (!client) return fatal(client.error());
 
   if (f.once) {
-    const auto ctx = base::Context::withTimeout(base::Context::background(),
-                                                std::chrono::nanoseconds(f.timeout));
+    // A time-out past a century is as good as none, and keeps the deadline
+    // arithmetic of the clock from overflowing.
+    constexpr base::Duration kCentury = 100 * 8766 * base::kHour;
+    const auto ctx = base::Context::withTimeout(
+        base::Context::background(),
+        std::chrono::duration_cast<base::Clock::duration>(
+            std::chrono::nanoseconds(std::min(f.timeout, kCentury))));
     auto snap = client->Snapshot(ctx);
     ctx.cancel();
     if (!snap) return fatal(snap.error());
