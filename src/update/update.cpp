@@ -1,1 +1,89 @@
-// placeholder
+#include "update/update.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <string>
+
+#include "base/text.hpp"
+#include "update/archive.hpp"
+#include "update/asset_choice.hpp"
+#include "update/checksum.hpp"
+#include "update/download.hpp"
+#include "update/http_client.hpp"
+#include "update/install.hpp"
+#include "update/platform.hpp"
+#include "update/release.hpp"
+
+#ifndef TARN_DEFAULT_UPDATE_API_URL
+#error "the build must define TARN_DEFAULT_UPDATE_API_URL"
+#endif
+
+namespace tarn::update {
+
+const char* const kDefaultAPIURL = TARN_DEFAULT_UPDATE_API_URL;
+
+namespace {
+
+// Ends the run's context on every way out of Run.
+struct CancelOnExit {
+  base::Context ctx;
+  ~CancelOnExit() { ctx.cancel(); }
+};
+
+}  // namespace
+
+base::Status Run(const base::Context& parent, std::string_view apiURL,
+                 std::string_view currentVersion, std::string_view tag, bool checkOnly,
+                 base::Duration timeout, std::FILE* out) {
+  if (apiURL.empty()) apiURL = kDefaultAPIURL;
+  if (timeout <= 0) timeout = kDefaultTimeout;
+  if (out == nullptr) out = stdout;
+
+  // One deadline bounds the lookup and both downloads together.
+  const CancelOnExit scope{base::Context::withTimeout(parent, std::chrono::nanoseconds(timeout))};
+  const base::Context& ctx = scope.ctx;
+  const HTTPClient client(timeout, credentialsFor(apiURL));
+
+  auto rel = fetchRelease(ctx, client, apiURL, tag);
+  if (!rel) return base::fail(std::move(rel.error()));
+  if (rel->TagName.empty()) return base::fail("release response does not include a tag name");
+  const std::string_view latest = base::trimSpace(rel->TagName);
+  if (sameVersion(currentVersion, rel->TagName)) {
+    fmt::print(out, "tarn is already up to date ({})\n", latest);
+    return {};
+  }
+
+  auto archive = selectArchiveAsset(rel->Assets, kOS, kArch);
+  if (!archive) return base::fail(std::move(archive.error()));
+  auto checksums = findAsset(rel->Assets, "checksums.txt");
+  if (!checksums) return base::fail(std::move(checksums.error()));
+
+  fmt::print(out, "latest:  {}\n", latest);
+  fmt::print(out, "current: {}\n", currentVersion);
+  if (checkOnly) {
+    fmt::print(out, "update available: {}\n", archive->Name);
+    return {};
+  }
+
+  auto list = downloadBytes(ctx, client, checksums->BrowserDownloadURL);
+  if (!list) return base::fail(base::wrap("download checksums", std::move(list.error())));
+  const auto expected = parseChecksum(*list, archive->Name);
+  if (!expected) return base::fail(fmt::format("checksums.txt does not contain {}", archive->Name));
+
+  // The temporary archive is removed when `file` goes, whatever happens next.
+  auto file = downloadFile(ctx, client, archive->BrowserDownloadURL);
+  if (!file) {
+    return base::fail(base::wrap(fmt::format("download {}", archive->Name), std::move(file.error())));
+  }
+  if (auto verified = verifyChecksum(file->path(), *expected); !verified) return verified;
+  auto binary = extractBinary(file->path(), archive->Name);
+  if (!binary) return base::fail(std::move(binary.error()));
+  if (auto installed = installBinary(binary->bytes, binary->mode, out); !installed) {
+    return installed;
+  }
+  fmt::print(out, "updated tarn to {}\n", latest);
+  return {};
+}
+
+}  // namespace tarn::update

@@ -1,0 +1,119 @@
+#include "update/archive.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fmt/format.h>
+
+#include <memory>
+#include <vector>
+
+#include "update/paths.hpp"
+#include "update/platform.hpp"
+
+namespace tarn::update {
+
+namespace {
+
+struct ArchiveFree {
+  void operator()(struct archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<struct archive, ArchiveFree>;
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+base::Error archiveError(struct archive* a, std::string_view what) {
+  const char* msg = archive_error_string(a);
+  return base::Error(fmt::format("{}: {}", what, msg != nullptr ? msg : "archive error"));
+}
+
+base::Error notFound() {
+  return base::Error(fmt::format("archive does not contain {}", kExecutableName));
+}
+
+bool isExecutableEntry(struct archive_entry* entry) {
+  const char* name = archive_entry_pathname(entry);
+  return name != nullptr && slashBaseName(name) == kExecutableName;
+}
+
+base::Result<ExtractedBinary> readEntry(struct archive* a, struct archive_entry* entry) {
+  ExtractedBinary out;
+  out.mode = static_cast<unsigned int>(archive_entry_perm(entry)) & 0777U;
+  std::vector<char> buf(kBlockSize);
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a, buf.data(), buf.size());
+    if (n == 0) break;
+    if (n < 0) return base::fail(archiveError(a, "read archive entry"));
+    out.bytes.append(buf.data(), static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+// Opens `path` with the formats and filters that `setup` enables.
+template <class Setup>
+base::Result<ArchivePtr> openArchive(const std::string& path, Setup setup) {
+  ArchivePtr a(archive_read_new());
+  if (!a) return base::fail("cannot allocate an archive reader");
+  setup(a.get());
+  if (archive_read_open_filename(a.get(), path.c_str(), kBlockSize) != ARCHIVE_OK) {
+    return base::fail(archiveError(a.get(), fmt::format("open {}", path)));
+  }
+  return a;
+}
+
+}  // namespace
+
+base::Result<ExtractedBinary> extractBinary(const std::string& path, std::string_view archiveName) {
+  if (archiveName.ends_with(".zip")) return extractBinaryFromZip(path);
+  return extractBinaryFromTarGZ(path);
+}
+
+base::Result<ExtractedBinary> extractBinaryFromTarGZ(const std::string& path) {
+  auto opened = openArchive(path, [](struct archive* a) {
+    archive_read_support_filter_gzip(a);
+    archive_read_support_format_tar(a);
+  });
+  if (!opened) return base::fail(std::move(opened.error()));
+  struct archive* a = opened->get();
+  bool first = true;
+  for (;;) {
+    struct archive_entry* entry = nullptr;
+    const int r = archive_read_next_header(a, &entry);
+    if (r == ARCHIVE_EOF) break;
+    if (r < ARCHIVE_WARN) return base::fail(archiveError(a, "read tar archive"));
+    if (first) {
+      // Without a gzip layer libarchive would read a bare tar as well; a
+      // release archive that is not compressed is not one we made.
+      first = false;
+      if (archive_filter_code(a, 0) != ARCHIVE_FILTER_GZIP) return base::fail("gzip: invalid header");
+    }
+    // Links (hard or symbolic) and directories are not the executable.
+    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr) {
+      continue;
+    }
+    if (isExecutableEntry(entry)) return readEntry(a, entry);
+  }
+  if (first && archive_filter_code(a, 0) != ARCHIVE_FILTER_GZIP) {
+    return base::fail("gzip: invalid header");
+  }
+  return base::fail(notFound());
+}
+
+base::Result<ExtractedBinary> extractBinaryFromZip(const std::string& path) {
+  // The seekable reader walks the central directory, which is what a zip
+  // archive's table of contents really is.
+  auto opened = openArchive(path, [](struct archive* a) { archive_read_support_format_zip_seekable(a); });
+  if (!opened) return base::fail(std::move(opened.error()));
+  struct archive* a = opened->get();
+  for (;;) {
+    struct archive_entry* entry = nullptr;
+    const int r = archive_read_next_header(a, &entry);
+    if (r == ARCHIVE_EOF) break;
+    if (r < ARCHIVE_WARN) return base::fail(archiveError(a, "read zip archive"));
+    // A directory entry has no content to install.
+    if (archive_entry_filetype(entry) == AE_IFDIR) continue;
+    if (isExecutableEntry(entry)) return readEntry(a, entry);
+  }
+  return base::fail(notFound());
+}
+
+}  // namespace tarn::update

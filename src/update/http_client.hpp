@@ -1,0 +1,55 @@
+#pragma once
+// The updater's HTTP client: GET only, TLS verification on, proxies from the
+// environment, redirects followed one hop at a time so that the access token
+// is decided anew for every URL (see auth.hpp).
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/context.hpp"
+#include "base/result.hpp"
+#include "base/time.hpp"
+#include "update/auth.hpp"
+
+namespace tarn::update {
+
+// Receives the final reply: its status code with each piece of its body, in
+// order. Returns false to stop reading; the exchange then ends without error.
+using BodyHandler = std::function<bool(long status, std::string_view piece)>;
+
+class HTTPClient {
+ public:
+  // How many redirects one exchange follows before it fails.
+  static constexpr int kMaxRedirects = 10;
+
+  // `timeout` bounds each exchange, redirects and the whole body included.
+  HTTPClient(base::Duration timeout, Credentials credentials);
+
+  // Sends a GET for `url` with the extra `headers` (plus the token where
+  // addAuth allows it), follows redirects and hands the final reply's body to
+  // `onBody`. Returns the final status code. The exchange ends at the
+  // client's time-out or the context's end, whichever comes first; transport
+  // failures read "GET <url>: <reason>".
+  base::Result<long> get(const base::Context& ctx, const std::string& url,
+                         std::span<const std::string> headers, const BodyHandler& onBody) const;
+
+ private:
+  base::Duration timeout_;
+  Credentials credentials_;
+};
+
+// The first 4096 bytes of an error reply's body, trimmed, as
+// "GET %s: HTTP %d: %s".
+base::Error httpStatusError(std::string_view url, long status, std::string_view body);
+
+// How much of an error reply's body is quoted.
+inline constexpr std::size_t kErrorBodyLimit = 4096;
+
+// GETs `url` and returns the whole body of a 2xx reply; any other status
+// fails with httpStatusError(). `headers` are extra header lines.
+base::Result<std::string> getBody(const base::Context& ctx, const HTTPClient& client,
+                                  const std::string& url, std::span<const std::string> headers);
+
+}  // namespace tarn::update

@@ -1,0 +1,30 @@
+#include "update/install.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+namespace tarn::update {
+
+unsigned int installMode(const std::string& executable, unsigned int archiveMode) {
+  constexpr unsigned int kExecuteBits = 0111;
+  std::error_code ec;
+  const auto status = std::filesystem::status(executable, ec);
+  if (!ec && std::filesystem::exists(status)) {
+    return (static_cast<unsigned int>(status.permissions()) & 0777U) | kExecuteBits;
+  }
+  unsigned int mode = archiveMode & 0777U;
+  if (mode == 0) mode = 0755;
+  return mode | kExecuteBits;
+}
+
+base::Status installBinary(std::string_view bytes, unsigned int archiveMode, std::FILE* out) {
+  auto exe = executablePath();
+  if (!exe) return base::fail(std::move(exe.error()));
+  return installBinaryAt(*exe, bytes, archiveMode, out);
+}
+
+std::string newExecutablePath(std::string_view executable) {
+  return std::string(executable) + ".new";
+}
+
+}  // namespace tarn::update

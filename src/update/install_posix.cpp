@@ -1,0 +1,140 @@
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#endif
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "update/install.hpp"
+
+namespace tarn::update {
+
+namespace {
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+// The path as the system names it, before links are resolved.
+base::Result<std::string> rawExecutablePath() {
+#if defined(__APPLE__)
+  uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  std::vector<char> buf(size + 1U, '\0');
+  if (_NSGetExecutablePath(buf.data(), &size) != 0) {
+    return base::fail("cannot find the running executable");
+  }
+  return std::string(buf.data());
+#else
+  std::vector<char> buf(PATH_MAX);
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return base::fail(fmt::format("readlink /proc/self/exe: {}", errnoText(errno)));
+    if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<std::size_t>(n));
+    buf.resize(buf.size() * 2);
+  }
+#endif
+}
+
+// Removes the ".new" file unless the install got as far as renaming it.
+class NewFileGuard {
+ public:
+  explicit NewFileGuard(std::string path) : path_(std::move(path)) {}
+  NewFileGuard(const NewFileGuard&) = delete;
+  NewFileGuard& operator=(const NewFileGuard&) = delete;
+  ~NewFileGuard() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  void setFd(int fd) { fd_ = fd; }
+  int fd() const { return fd_; }
+  // Closes the file and reports the result of close.
+  int closeFd() {
+    const int r = ::close(fd_);
+    fd_ = -1;
+    return r;
+  }
+  void keep() { path_.clear(); }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+base::Status writeAll(int fd, std::string_view bytes, const std::string& path) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return base::fail(fmt::format("write {}: {}", path, errnoText(errno)));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+// Makes the rename itself durable; a failure here changes nothing for the
+// running program, so it is not reported.
+void syncDirectoryOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+base::Result<std::string> executablePath() {
+  auto raw = rawExecutablePath();
+  if (!raw) return raw;
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(raw->c_str(), nullptr), &std::free);
+  if (!resolved) return raw;
+  return std::string(resolved.get());
+}
+
+base::Status installBinaryAt(const std::string& executable, std::string_view bytes,
+                             unsigned int archiveMode, std::FILE* out) {
+  const unsigned int mode = installMode(executable, archiveMode);
+  const std::string newPath = newExecutablePath(executable);
+
+  // A stale ".new" from an earlier attempt is replaced. Creating the file
+  // afresh (never following a link there) keeps another file from being
+  // written through it.
+  if (::unlink(newPath.c_str()) != 0 && errno != ENOENT) {
+    return base::fail(fmt::format("remove {}: {}", newPath, errnoText(errno)));
+  }
+  const int fd = ::open(newPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        static_cast<mode_t>(mode));
+  if (fd < 0) return base::fail(fmt::format("open {}: {}", newPath, errnoText(errno)));
+  NewFileGuard guard(newPath);
+  guard.setFd(fd);
+  // The umask may have taken bits away at creation.
+  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+    return base::fail(fmt::format("chmod {}: {}", newPath, errnoText(errno)));
+  }
+  if (auto written = writeAll(fd, bytes, newPath); !written) return written;
+  if (::fsync(fd) != 0) return base::fail(fmt::format("sync {}: {}", newPath, errnoText(errno)));
+  if (guard.closeFd() != 0) return base::fail(fmt::format("close {}: {}", newPath, errnoText(errno)));
+
+  // rename() swaps the directory entry in one step; the running process
+  // keeps its own copy of the old file until it ends.
+  if (::rename(newPath.c_str(), executable.c_str()) != 0) {
+    return base::fail(fmt::format("rename {} {}: {}", newPath, executable, errnoText(errno)));
+  }
+  guard.keep();
+  syncDirectoryOf(executable);
+  fmt::print(out, "installed update to {}\n", executable);
+  return {};
+}
+
+}  // namespace tarn::update

@@ -1,0 +1,151 @@
+#include "update/install.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "update/test_dir.hpp"
+
+namespace tarn::update {
+namespace {
+
+using testing::TestDir;
+
+TEST(InstallMode, TakesTheRunningExecutablesBits) {
+  TestDir dir;
+  struct Case {
+    const char* name;
+    mode_t fileMode;
+    unsigned int archiveMode;
+    unsigned int want;
+  };
+  const std::vector<Case> cases = {
+      {"already executable", 0755, 0644, 0755},
+      {"execute bits added", 0640, 0755, 0751},
+      {"private file", 0700, 0, 0711},
+      {"special bits dropped", 04755, 0, 0755},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir.file("exe", "x");
+    ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+    EXPECT_EQ(installMode(path, c.archiveMode), c.want) << std::oct << installMode(path, c.archiveMode);
+  }
+}
+
+TEST(InstallMode, FallsBackToTheArchiveBits) {
+  struct Case {
+    const char* name;
+    unsigned int archiveMode;
+    unsigned int want;
+  };
+  const std::vector<Case> cases = {
+      {"none recorded", 0, 0755},
+      {"read-only", 0644, 0755},
+      {"owner only", 0600, 0711},
+      {"type bits ignored", 0100640, 0751},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(installMode("/nonexistent/tarn", c.archiveMode), c.want);
+  }
+}
+
+TEST(NewExecutablePath, AppendsNew) {
+  EXPECT_EQ(newExecutablePath("/usr/local/bin/tarn"), "/usr/local/bin/tarn.new");
+}
+
+std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Captures what installBinaryAt prints.
+class Output {
+ public:
+  Output() : file_(std::tmpfile()) {}
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() { std::fclose(file_); }
+  std::FILE* get() const { return file_; }
+  std::string text() const {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string out;
+    char buf[256];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, file_)) out.append(buf, n);
+    return out;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+TEST(InstallBinaryAt, ReplacesTheExecutableInOneStep) {
+  TestDir dir;
+  const auto exe = dir.file("tarn", "old program");
+  ASSERT_EQ(::chmod(exe.c_str(), 0750), 0);
+  Output out;
+  auto got = installBinaryAt(exe, "new program", 0644, out.get());
+  ASSERT_TRUE(got.has_value()) << got.error().message;
+  EXPECT_EQ(readFile(exe), "new program");
+  struct stat st {};
+  ASSERT_EQ(::stat(exe.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777U, 0751U);
+  EXPECT_FALSE(std::filesystem::exists(exe + ".new"));
+  EXPECT_EQ(out.text(), "installed update to " + exe + "\n");
+}
+
+TEST(InstallBinaryAt, ReplacesAStaleNewFileWithoutFollowingIt) {
+  TestDir dir;
+  const auto exe = dir.file("tarn", "old");
+  const auto victim = dir.file("victim", "keep me");
+  // A ".new" left as a link must not lead the write to another file.
+  std::filesystem::create_symlink(victim, exe + ".new");
+  Output out;
+  ASSERT_TRUE(installBinaryAt(exe, "new", 0, out.get()).has_value());
+  EXPECT_EQ(readFile(exe), "new");
+  EXPECT_EQ(readFile(victim), "keep me");
+  EXPECT_FALSE(std::filesystem::exists(exe + ".new"));
+}
+
+TEST(InstallBinaryAt, FailureLeavesTheOldExecutableAndNoNewFile) {
+  TestDir dir;
+  // The rename cannot put a file over a folder that holds something.
+  const auto exe = (dir.path() / "tarn").string();
+  std::filesystem::create_directory(exe);
+  dir.file("tarn/inside", "x");
+  Output out;
+  auto got = installBinaryAt(exe, "new", 0755, out.get());
+  ASSERT_FALSE(got.has_value());
+  EXPECT_TRUE(got.error().message.starts_with("rename " + exe + ".new " + exe + ": "))
+      << got.error().message;
+  EXPECT_TRUE(std::filesystem::is_directory(exe));
+  EXPECT_FALSE(std::filesystem::exists(exe + ".new"));
+  EXPECT_EQ(out.text(), "");
+}
+
+TEST(InstallBinaryAt, MissingFolderFailsBeforeWriting) {
+  TestDir dir;
+  const auto exe = (dir.path() / "gone" / "tarn").string();
+  Output out;
+  auto got = installBinaryAt(exe, "new", 0755, out.get());
+  ASSERT_FALSE(got.has_value());
+  EXPECT_TRUE(got.error().message.starts_with("open " + exe + ".new: ")) << got.error().message;
+  EXPECT_EQ(out.text(), "");
+}
+
+TEST(ExecutablePath, NamesThisTestProgram) {
+  auto path = executablePath();
+  ASSERT_TRUE(path.has_value()) << path.error().message;
+  EXPECT_TRUE(path->ends_with("/update_test")) << *path;
+}
+
+}  // namespace
+}  // namespace tarn::update

@@ -1,0 +1,96 @@
+#include "update/temp_file.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "update/test_dir.hpp"
+
+namespace tarn::update {
+namespace {
+
+using testing::TestDir;
+
+// Points TMPDIR at a private folder for the test's length.
+class PrivateTmpDir {
+ public:
+  PrivateTmpDir() {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", dir_.path().c_str(), 1);
+  }
+  PrivateTmpDir(const PrivateTmpDir&) = delete;
+  PrivateTmpDir& operator=(const PrivateTmpDir&) = delete;
+  ~PrivateTmpDir() {
+    if (old_) {
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  const std::filesystem::path& path() const { return dir_.path(); }
+  std::size_t count() const {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_.path()), {}));
+  }
+
+ private:
+  TestDir dir_;
+  std::optional<std::string> old_;
+};
+
+TEST(TempFile, LivesInTheTemporaryFolderUntilLetGo) {
+  PrivateTmpDir tmp;
+  std::string path;
+  {
+    auto file = TempFile::create("tarn-update-");
+    ASSERT_TRUE(file.has_value()) << file.error().message;
+    path = file->path();
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), tmp.path());
+    EXPECT_TRUE(std::filesystem::path(path).filename().string().starts_with("tarn-update-"));
+    ASSERT_TRUE(file->write("hello ").has_value());
+    ASSERT_TRUE(file->write("world").has_value());
+    ASSERT_TRUE(file->close().has_value());
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "hello world");
+    // Only its owner may read the download.
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(tmp.count(), 0U);
+}
+
+TEST(TempFile, NamesAreNew) {
+  PrivateTmpDir tmp;
+  auto a = TempFile::create("tarn-update-");
+  auto b = TempFile::create("tarn-update-");
+  ASSERT_TRUE(a.has_value() && b.has_value());
+  EXPECT_NE(a->path(), b->path());
+  EXPECT_EQ(tmp.count(), 2U);
+}
+
+TEST(TempFile, MovedOwnershipRemovesOnce) {
+  PrivateTmpDir tmp;
+  auto a = TempFile::create("tarn-update-");
+  ASSERT_TRUE(a.has_value());
+  std::optional<TempFile> moved(std::move(*a));
+  const std::string path = moved->path();
+  EXPECT_TRUE(std::filesystem::exists(path));
+  moved.reset();
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(TempFile, MissingFolderFails) {
+  PrivateTmpDir tmp;
+  ::setenv("TMPDIR", (tmp.path() / "missing").c_str(), 1);
+  auto file = TempFile::create("tarn-update-");
+  ASSERT_FALSE(file.has_value());
+  EXPECT_NE(file.error().message.find("missing/tarn-update-"), std::string::npos) << file.error().message;
+}
+
+}  // namespace
+}  // namespace tarn::update

@@ -1,0 +1,30 @@
+#pragma once
+// `tarn update`: replaces the program with a release from a Gitea server.
+
+#include <cstdio>
+#include <string_view>
+
+#include "base/context.hpp"
+#include "base/result.hpp"
+#include "base/time.hpp"
+
+namespace tarn::update {
+
+// The repository API URL used when none is given (a build setting).
+extern const char* const kDefaultAPIURL;
+
+// How long the network part of a run may take when no time-out is given.
+inline constexpr base::Duration kDefaultTimeout = 60 * base::kSecond;
+
+// Looks up the latest release (or `tag`) under `apiURL`, and unless the
+// running `currentVersion` already is that release, chooses this platform's
+// archive and the checksum list. With `checkOnly` it reports what it found;
+// otherwise it downloads, verifies and installs the release. An empty
+// `apiURL` means kDefaultAPIURL, a `timeout` of zero or less 60 seconds, a
+// null `out` standard output; progress lines go to `out`, failures are
+// returned.
+base::Status Run(const base::Context& ctx, std::string_view apiURL,
+                 std::string_view currentVersion, std::string_view tag, bool checkOnly,
+                 base::Duration timeout, std::FILE* out);
+
+}  // namespace tarn::update
