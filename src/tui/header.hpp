@@ -31,4 +31,9 @@ std::string headerCompactUnit(std::string_view s);
 // the snapshot changes.
 const komari::Status& nodeStatus(const App& app, const komari::Node& node);
 
+// fillBody for lines that are already fitLine'd to `width`: the same result
+// (fitting such a line again changes nothing) without measuring them again.
+// Returns exactly `height` lines, blank ones after `lines`.
+std::vector<std::string> fittedBody(std::vector<std::string> lines, int width, int height);
+
 }  // namespace tarn::tui
