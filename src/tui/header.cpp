@@ -155,6 +155,17 @@ const komari::Status& nodeStatus(const App& app, const komari::Node& node) {
   return found == app.snapshot.Status.end() ? offline : found->second;
 }
 
+std::vector<std::string> fittedBody(std::vector<std::string> lines, int width, int height) {
+  if (height <= 0) return {};
+  const auto count = static_cast<std::size_t>(height);
+  if (lines.size() > count) lines.resize(count);
+  if (lines.size() < count) {
+    const std::string blank = fitLine("", width);
+    lines.resize(count, blank);
+  }
+  return lines;
+}
+
 std::vector<std::string> headerLines(const App& app, int width) {
   return {titleBar(app, width), countsLine(app, width), trafficLine(app, width),
           contextLine(app, width)};

@@ -3,6 +3,7 @@
 
 #include "tui/line_layout.hpp"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -34,7 +35,15 @@ constexpr int kTagFrom = 220;
 // " %-*s": one leading blank, then `s` padded to `width` code points.
 void appendPadded(std::string& out, std::string_view s, int width) {
   out += ' ';
-  out += base::padRightCodePoints(s, static_cast<std::size_t>(width));
+  out += s;
+  const std::size_t used = base::codePointCount(s);
+  const auto want = static_cast<std::size_t>(width);
+  if (used < want) out.append(want - used, ' ');
+}
+
+// " %6.1f%%": a share in percent in a 7-column cell.
+void appendPercent(std::string& out, double value) {
+  fmt::format_to(std::back_inserter(out), FMT_COMPILE(" {:6.1f}%"), value);
 }
 
 std::string stateCell(const Style& st, bool selected, bool online) {
@@ -72,44 +81,43 @@ std::string rowColumns(const App& app, int width, bool selected, const komari::N
                        const komari::Status& status) {
   const Style& st = app.style;
   const int nameWidth = lineNameWidth(width);
-  std::string out = " ";
-  out += selected ? ">" : " ";
-  out += ' ';
+  std::string out;
+  out.reserve(static_cast<std::size_t>(width) + 64);
+  out += selected ? " > " : "   ";
   out += padRight(stateCell(st, selected, status.Online), 3);
   appendPadded(out, cleanLine(nodeLabel(app, node), nameWidth), nameWidth);
-  out += fmt::format(" {:6.1f}%", status.CPU);
-  out += fmt::format(" {:6.1f}%",
-                     percent(status.RAM, firstNonZero(status.RAMTotal, node.MemTotal)));
+  appendPercent(out, status.CPU);
+  appendPercent(out, percent(status.RAM, firstNonZero(status.RAMTotal, node.MemTotal)));
   if (width >= kDiskFrom) {
-    out += fmt::format(" {:6.1f}%",
-                       percent(status.Disk, firstNonZero(status.DiskTotal, node.DiskTotal)));
+    appendPercent(out, percent(status.Disk, firstNonZero(status.DiskTotal, node.DiskTotal)));
   }
   if (width >= kRegionFrom) {
     appendPadded(out, cleanLine(valueOr(st.text(node.Region), "-"), 10), 10);
   }
+  std::string cell;
   if (width >= kNetFrom) {
-    appendPadded(out,
-                 cleanLine(fmt::format("{} {} {} {}", st.up(), speedIEC(status.NetOut), st.down(),
-                                       speedIEC(status.NetIn)),
-                           19),
-                 19);
+    cell.clear();
+    fmt::format_to(std::back_inserter(cell), FMT_COMPILE("{} {} {} {}"), st.up(),
+                   speedIEC(status.NetOut), st.down(), speedIEC(status.NetIn));
+    appendPadded(out, cleanLine(cell, 19), 19);
   }
   if (width >= kLoadFrom) {
-    appendPadded(
-        out,
-        cleanLine(fmt::format("{:.2f} {:.2f} {:.2f}", status.Load, status.Load5, status.Load15),
-                  16),
-        16);
+    cell.clear();
+    fmt::format_to(std::back_inserter(cell), FMT_COMPILE("{:.2f} {:.2f} {:.2f}"), status.Load,
+                   status.Load5, status.Load15);
+    appendPadded(out, cleanLine(cell, 16), 16);
   }
   if (width >= kUptimeFrom) appendPadded(out, durationCompact(status.Uptime), 10);
   if (width >= kTrafficFrom) {
-    appendPadded(out,
-                 cleanLine(fmt::format("{} {} {} {}", st.up(), bytesIEC(status.NetTotalUp),
-                                       st.down(), bytesIEC(status.NetTotalDown)),
-                           19),
-                 19);
+    cell.clear();
+    fmt::format_to(std::back_inserter(cell), FMT_COMPILE("{} {} {} {}"), st.up(),
+                   bytesIEC(status.NetTotalUp), st.down(), bytesIEC(status.NetTotalDown));
+    appendPadded(out, cleanLine(cell, 19), 19);
   }
-  if (width >= kConnFrom) out += fmt::format(" {:5} {:4}", status.Connections, status.Process);
+  if (width >= kConnFrom) {
+    fmt::format_to(std::back_inserter(out), FMT_COMPILE(" {:5} {:4}"), status.Connections,
+                   status.Process);
+  }
   if (width >= kExpiryFrom) appendPadded(out, cleanLine(expiryText(node, app.frameTime), 8), 8);
   if (width >= kOSFrom) appendPadded(out, cleanLine(valueOr(st.text(node.OS), "-"), 12), 12);
   if (width >= kTagFrom) appendPadded(out, cleanLine(groupAndTags(st, node), 16), 16);
@@ -174,7 +182,7 @@ std::vector<std::string> renderLineBody(App& app, int width, int height) {
   for (int i = app.scroll; i < last; ++i) {
     lines.push_back(lineTableRow(app, i, width, nodes[static_cast<std::size_t>(i)]));
   }
-  return fillBody(lines, width, height);
+  return fittedBody(std::move(lines), width, height);
 }
 
 }  // namespace tarn::tui

@@ -3,6 +3,7 @@
 
 #include "tui/sheet_layout.hpp"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -27,7 +28,7 @@ std::string cardTitle(const App& app, int index, int width, const komari::Node& 
                       const komari::Status& status) {
   const int nameWidth = std::max(width - 16, 8);
   const std::string label = cleanLine(nodeLabel(app, node), nameWidth);
-  return fmt::format(" {} {} {}", index == app.selected ? ">" : " ",
+  return fmt::format(FMT_COMPILE(" {} {} {}"), index == app.selected ? ">" : " ",
                      base::padRightCodePoints(label, static_cast<std::size_t>(nameWidth)),
                      app.style.statusPill(status.Online));
 }
@@ -44,7 +45,7 @@ SheetGrid sheetGrid(int width) {
 std::string metricLine(const App& app, std::string_view label, std::string_view text, int width,
                        double percent) {
   const int barWidth = std::min(std::max(width - 30, 6), 12);
-  return fmt::format(" {:<4} {:5.1f}% {}  {}", label, percent,
+  return fmt::format(FMT_COMPILE(" {:<4} {:5.1f}% {}  {}"), label, percent,
                      app.style.usageBar(barWidth, percent), text);
 }
 
@@ -60,7 +61,7 @@ std::vector<std::string> overviewCard(const App& app, int index, int width, int 
   if (want()) {
     lines.push_back(metricLine(
         app, "CPU",
-        fmt::format("load {:.2f} {:.2f} {:.2f}", status.Load, status.Load5, status.Load15), width,
+        fmt::format(FMT_COMPILE("load {:.2f} {:.2f} {:.2f}"), status.Load, status.Load5, status.Load15), width,
         status.CPU));
   }
   if (want()) {
@@ -74,15 +75,15 @@ std::vector<std::string> overviewCard(const App& app, int index, int width, int 
                                percent(status.Disk, total)));
   }
   if (want()) {
-    lines.push_back(fmt::format(" NET  {} {}  {} {}", st.up(), speedIEC(status.NetOut), st.down(),
+    lines.push_back(fmt::format(FMT_COMPILE(" NET  {} {}  {} {}"), st.up(), speedIEC(status.NetOut), st.down(),
                                 speedIEC(status.NetIn)));
   }
   if (want()) {
-    lines.push_back(fmt::format(" FLOW {} {}  {} {}", st.up(), bytesIEC(status.NetTotalUp),
+    lines.push_back(fmt::format(FMT_COMPILE(" FLOW {} {}  {} {}"), st.up(), bytesIEC(status.NetTotalUp),
                                 st.down(), bytesIEC(status.NetTotalDown)));
   }
   if (want()) {
-    lines.push_back(fmt::format(" UP   {} EXP {}",
+    lines.push_back(fmt::format(FMT_COMPILE(" UP   {} EXP {}"),
                                 base::padRightCodePoints(durationCompact(status.Uptime), 10),
                                 expiryText(node, app.frameTime)));
   }
@@ -161,7 +162,7 @@ std::vector<std::string> renderSheetBody(App& app, int width, int height) {
       lines.push_back(fitLine(joined, width));
     }
   }
-  return fillBody(lines, width, height);
+  return fittedBody(std::move(lines), width, height);
 }
 
 }  // namespace tarn::tui
