@@ -63,15 +63,14 @@ std::string countsLine(const App& app, int width) {
 std::string trafficLine(const App& app, int width) {
   const komari::Snapshot& snap = app.snapshot;
   const Style& st = app.style;
-  std::string line = headerChip(
-      app, "traffic",
-      fmt::format("{} {}  {} {}", st.up(), headerCompactUnit(bytesIEC(snap.TotalUp)), st.down(),
-                  headerCompactUnit(bytesIEC(snap.TotalDown))));
+  std::string line =
+      headerChip(app, "traffic",
+                 fmt::format("{} {}  {} {}", st.up(), headerCompactUnit(bytesIEC(snap.TotalUp)),
+                             st.down(), headerCompactUnit(bytesIEC(snap.TotalDown))));
   line += "  ";
-  line += headerChip(
-      app, "speed",
-      fmt::format("{} {}  {} {}", st.up(), headerCompactUnit(speedIEC(snap.SpeedUp)), st.down(),
-                  headerCompactUnit(speedIEC(snap.SpeedDown))));
+  line += headerChip(app, "speed",
+                     fmt::format("{} {}  {} {}", st.up(), headerCompactUnit(speedIEC(snap.SpeedUp)),
+                                 st.down(), headerCompactUnit(speedIEC(snap.SpeedDown))));
   return fitLine(line, width);
 }
 
@@ -95,9 +94,9 @@ std::string contextLine(const App& app, int width) {
     const bool valid = app.selected >= 0 && static_cast<std::size_t>(app.selected) < nodes.size();
     line = headerChip(app, "view", "detail");
     line += "  ";
-    line += headerChip(app, "node",
-                       valid ? nodeLabel(app, nodes[static_cast<std::size_t>(app.selected)])
-                             : std::string("-"));
+    line += headerChip(
+        app, "node",
+        valid ? nodeLabel(app, nodes[static_cast<std::size_t>(app.selected)]) : std::string("-"));
   }
   line += "  ";
   line += headerChip(app, "komari", komariVersion);

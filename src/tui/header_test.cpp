@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tui/list_testing.hpp"
+#include "tui/text.hpp"
 
 namespace tarn::tui {
 namespace {
@@ -61,7 +62,8 @@ TEST(HeaderLines, FirstFrameInColour) {
                               "RPC" + reset + " -";
   const std::vector<std::string> lines = headerLines(app, 60);
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "\x1b[7m tarn  Komari TUI" + std::string(60 - 17 - 15, ' ') + "guest  LOADING " + reset);
+  EXPECT_EQ(lines[0], "\x1b[7m tarn  Komari TUI" + std::string(60 - 17 - 15, ' ') +
+                          "guest  LOADING " + reset);
   EXPECT_EQ(lines[1], counts + std::string(60 - 32, ' '));
   EXPECT_EQ(lines[3], context + std::string(60 - 43, ' '));
 }
@@ -118,8 +120,7 @@ TEST(HeaderLines, StateWord) {
     app.loading = c.loading;
     if (c.failed) app.err = base::Error("snapshot: nodes: connection refused");
     const std::string title = headerLines(app, 80)[0];
-    EXPECT_EQ(title, " tarn  Lab" + std::string(80 - 10 - c.right.size(), ' ') + c.right)
-        << c.name;
+    EXPECT_EQ(title, " tarn  Lab" + std::string(80 - 10 - c.right.size(), ' ') + c.right) << c.name;
   }
 }
 
@@ -133,8 +134,8 @@ TEST(HeaderLines, ErrorReplacesTheContextChips) {
 
   app.style.NoColor = false;
   lines = headerLines(app, 80);
-  EXPECT_EQ(lines[3], "\x1b[31mERROR snapshot: nodes: connection refused\x1b[0m" +
-                          std::string(80 - 41, ' '));
+  EXPECT_EQ(lines[3],
+            "\x1b[31mERROR snapshot: nodes: connection refused\x1b[0m" + std::string(80 - 41, ' '));
 }
 
 TEST(HeaderLines, ErrorMessageCannotCarryEscapeSequences) {
@@ -172,7 +173,8 @@ TEST(HeaderLines, AsciiAndLineMode) {
   app.snapshot.Public.SiteName = "🇩🇪 Zürich";
   const std::vector<std::string> lines = headerLines(app, 80);
   EXPECT_EQ(lines[0], " tarn   Z?rich" + std::string(80 - 14 - 16, ' ') + "auth:ops  READY ");
-  EXPECT_EQ(lines[2], pad("TRAFFIC up 1.50KiB  down 10.0MiB  SPEED up 1023B/s  down 2.00KiB/s", 80));
+  EXPECT_EQ(lines[2],
+            pad("TRAFFIC up 1.50KiB  down 10.0MiB  SPEED up 1023B/s  down 2.00KiB/s", 80));
   EXPECT_EQ(lines[3], pad("VIEW list  MODE line/ascii  KOMARI 1.1.0  RPC 2.0", 80));
 }
 
@@ -183,7 +185,8 @@ TEST(HeaderLines, BlankTexts) {
   app.snapshot.Public.SiteName = "";
   app.snapshot.Me.Username = "  ";
   const std::vector<std::string> lines = headerLines(app, 80);
-  EXPECT_EQ(lines[0], " tarn  Komari TUI" + std::string(80 - 17 - 20, ' ') + "auth:api-key  READY ");
+  EXPECT_EQ(lines[0],
+            " tarn  Komari TUI" + std::string(80 - 17 - 20, ' ') + "auth:api-key  READY ");
   EXPECT_EQ(lines[3], pad("VIEW list  MODE sheet/utf8  KOMARI -  RPC -", 80));
 }
 
@@ -302,6 +305,26 @@ TEST(HeaderHelpers, Chip) {
   EXPECT_EQ(headerChip(app, "node", " x "), "NODE  x ");
   app.style.NoColor = false;
   EXPECT_EQ(headerChip(app, "rpc", "2"), "\x1b[2mRPC\x1b[0m 2");
+}
+
+TEST(FittedBody, SameAsFillBodyForFittedLines) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    int height;
+  };
+  const int width = 12;
+  const std::vector<Case> cases{
+      {"fewer lines than rows", {fitLine("abc", width), fitLine("\x1b[1mbold\x1b[0m", width)}, 4},
+      {"more lines than rows", {fitLine("a", width), fitLine("b", width), fitLine("c", width)}, 2},
+      {"wide and clipped",
+       {fitLine("数据库数据库数据库", width), fitLine("\x1b[2m" + std::string(20, 'x'), width)},
+       2},
+      {"no rows", {fitLine("a", width)}, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fittedBody(c.lines, width, c.height), fillBody(c.lines, width, c.height)) << c.name;
+  }
 }
 
 }  // namespace

@@ -62,8 +62,8 @@ std::string groupAndTags(const Style& st, const komari::Node& node) {
 }
 
 std::string headerColumns(int width) {
-  std::string out = fmt::format("   {:<3} {:<{}} {:>7} {:>7}", "ST", "NODE", lineNameWidth(width),
-                                "CPU", "RAM");
+  std::string out =
+      fmt::format("   {:<3} {:<{}} {:>7} {:>7}", "ST", "NODE", lineNameWidth(width), "CPU", "RAM");
   if (width >= kDiskFrom) out += fmt::format(" {:>7}", "DISK");
   if (width >= kRegionFrom) appendPadded(out, "REGION", 10);
   if (width >= kNetFrom) appendPadded(out, "NET", 19);
@@ -141,8 +141,7 @@ std::vector<std::string> lineTableHeader(const App& app, int width) {
   const Style& st = app.style;
   const std::string title =
       "Servers " + st.dim(fmt::format("({} nodes)", app.snapshot.Nodes.size()));
-  return {st.bold(fitLine(title, width)),
-          st.dim(fitLine(headerColumns(width), width)),
+  return {st.bold(fitLine(title, width)), st.dim(fitLine(headerColumns(width), width)),
           st.dim(fitLine(st.separator(std::max(width, 0)), width))};
 }
 

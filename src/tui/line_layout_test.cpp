@@ -31,13 +31,13 @@ TEST(LineTable, ColumnSteps) {
        " > ●   " + n0_24 + "   12.5%   25.0%   50.0%"},
       {86, "   ST  " + pad("NODE", 28) + "     CPU     RAM    DISK REGION    ",
        " > ●   " + n0_28 + "   12.5%   25.0%   50.0% DE        "},
-      {104,
-       "   ST  " + pad("NODE", 28) + "     CPU     RAM    DISK REGION     NET                ",
+      {104, "   ST  " + pad("NODE", 28) + "     CPU     RAM    DISK REGION     NET                ",
        " > ●   " + n0_28 + "   12.5%   25.0%   50.0% DE         ↑ 1.50 KiB/s ↓ 10.…"},
       {122,
        "   ST  " + pad("NODE", 28) +
            "     CPU     RAM    DISK REGION     NET                 LOAD            ",
-       " > ●   " + n0_28 + "   12.5%   25.0%   50.0% DE         ↑ 1.50 KiB/s ↓ 10.… 0.50 0.25 0.10  "},
+       " > ●   " + n0_28 +
+           "   12.5%   25.0%   50.0% DE         ↑ 1.50 KiB/s ↓ 10.… 0.50 0.25 0.10  "},
       {220,
        "   ST  NODE                             CPU     RAM    DISK REGION     NET             "
        "    LOAD             UPTIME     TRAFFIC              CONN PROC EXP      OS           TAG"
@@ -54,8 +54,7 @@ TEST(LineTable, ColumnSteps) {
     const std::vector<std::string> header = lineTableHeader(app, c.width);
     ASSERT_EQ(header.size(), 3u);
     EXPECT_EQ(header[1], pad(c.header, c.width)) << c.width;
-    EXPECT_EQ(lineTableRow(app, 0, c.width, app.snapshot.Nodes[0]), pad(c.row, c.width))
-        << c.width;
+    EXPECT_EQ(lineTableRow(app, 0, c.width, app.snapshot.Nodes[0]), pad(c.row, c.width)) << c.width;
   }
 }
 
@@ -80,9 +79,8 @@ TEST(LineTable, MoreColumnsAppearAtTheirWidths) {
 }
 
 TEST(LineTable, NameWidth) {
-  const std::vector<std::pair<int, int>> cases{{30, 12}, {40, 12}, {46, 12}, {47, 13},
-                                               {63, 29}, {64, 24}, {85, 24}, {86, 28},
-                                               {300, 28}};
+  const std::vector<std::pair<int, int>> cases{{30, 12}, {40, 12}, {46, 12}, {47, 13}, {63, 29},
+                                               {64, 24}, {85, 24}, {86, 28}, {300, 28}};
   for (const auto& [width, name] : cases) EXPECT_EQ(lineNameWidth(width), name) << width;
   const App app = listtest::fleetApp(1);
   EXPECT_EQ(lineTableHeader(app, 63)[1], pad("   ST  " + pad("NODE", 29) + "     CPU     RAM", 63));
@@ -98,7 +96,8 @@ TEST(LineTable, TitleAndRule) {
   app.style = Style{true, false};
   header = lineTableHeader(app, 40);
   EXPECT_EQ(header[0], "\x1b[1mServers \x1b[2m(3 nodes)\x1b[0m" + std::string(23, ' ') + "\x1b[0m");
-  EXPECT_EQ(header[1], "\x1b[2m" + pad("   ST  " + pad("NODE", 12) + "     CPU     RAM", 40) + "\x1b[0m");
+  EXPECT_EQ(header[1],
+            "\x1b[2m" + pad("   ST  " + pad("NODE", 12) + "     CPU     RAM", 40) + "\x1b[0m");
   EXPECT_EQ(header[2], "\x1b[2m" + std::string(40, '-') + "\x1b[0m");
 }
 
@@ -175,8 +174,9 @@ TEST(LineTable, NamesAreClippedToTheColumn) {
   // Two-column characters count one code point each in the padding, so the
   // row grows by one column per such character.
   app.snapshot.Nodes[0].Name = "数据库";
-  EXPECT_EQ(lineTableRow(app, 0, 71, app.snapshot.Nodes[0]),
-            " > ●   数据库" + std::string(21, ' ') + "   12.5%   25.0%" + std::string(71 - 50, ' '));
+  EXPECT_EQ(
+      lineTableRow(app, 0, 71, app.snapshot.Nodes[0]),
+      " > ●   数据库" + std::string(21, ' ') + "   12.5%   25.0%" + std::string(71 - 50, ' '));
 }
 
 TEST(LineTable, ServerTextsAreCleaned) {
@@ -283,7 +283,7 @@ TEST(RenderLineBody, ScrollsOneRowAtATime) {
     const std::vector<std::string> body = renderLineBody(app, 71, 8);  // five rows
     EXPECT_EQ(app.scroll, std::max(sel - 4, 0)) << sel;
     EXPECT_NE(body[3 + static_cast<std::size_t>(sel - app.scroll)].find("> ●   DE n" +
-                                                                          std::to_string(sel)),
+                                                                        std::to_string(sel)),
               std::string::npos)
         << sel;
   }

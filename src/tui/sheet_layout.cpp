@@ -59,15 +59,15 @@ std::vector<std::string> overviewCard(const App& app, int index, int width, int 
   const auto want = [&] { return static_cast<int>(lines.size()) < count; };
   lines.push_back(cardTitle(app, index, width, node, status));
   if (want()) {
-    lines.push_back(metricLine(
-        app, "CPU",
-        fmt::format(FMT_COMPILE("load {:.2f} {:.2f} {:.2f}"), status.Load, status.Load5, status.Load15), width,
-        status.CPU));
+    lines.push_back(metricLine(app, "CPU",
+                               fmt::format(FMT_COMPILE("load {:.2f} {:.2f} {:.2f}"), status.Load,
+                                           status.Load5, status.Load15),
+                               width, status.CPU));
   }
   if (want()) {
     const std::int64_t total = firstNonZero(status.RAMTotal, node.MemTotal);
-    lines.push_back(metricLine(app, "RAM", usageCompact(status.RAM, total), width,
-                               percent(status.RAM, total)));
+    lines.push_back(
+        metricLine(app, "RAM", usageCompact(status.RAM, total), width, percent(status.RAM, total)));
   }
   if (want()) {
     const std::int64_t total = firstNonZero(status.DiskTotal, node.DiskTotal);
@@ -75,12 +75,13 @@ std::vector<std::string> overviewCard(const App& app, int index, int width, int 
                                percent(status.Disk, total)));
   }
   if (want()) {
-    lines.push_back(fmt::format(FMT_COMPILE(" NET  {} {}  {} {}"), st.up(), speedIEC(status.NetOut), st.down(),
-                                speedIEC(status.NetIn)));
+    lines.push_back(fmt::format(FMT_COMPILE(" NET  {} {}  {} {}"), st.up(), speedIEC(status.NetOut),
+                                st.down(), speedIEC(status.NetIn)));
   }
   if (want()) {
-    lines.push_back(fmt::format(FMT_COMPILE(" FLOW {} {}  {} {}"), st.up(), bytesIEC(status.NetTotalUp),
-                                st.down(), bytesIEC(status.NetTotalDown)));
+    lines.push_back(fmt::format(FMT_COMPILE(" FLOW {} {}  {} {}"), st.up(),
+                                bytesIEC(status.NetTotalUp), st.down(),
+                                bytesIEC(status.NetTotalDown)));
   }
   if (want()) {
     lines.push_back(fmt::format(FMT_COMPILE(" UP   {} EXP {}"),

@@ -26,8 +26,8 @@ TEST(SheetGrid, ColumnSteps) {
     int cardWidth;
   };
   const std::vector<Case> cases{
-      {30, 1, 30},  {40, 1, 40},  {81, 1, 81},  {82, 2, 40},
-      {123, 2, 60}, {124, 3, 40}, {165, 3, 53}, {166, 4, 40}, {200, 4, 48},
+      {30, 1, 30},  {40, 1, 40},  {81, 1, 81},  {82, 2, 40},  {123, 2, 60},
+      {124, 3, 40}, {165, 3, 53}, {166, 4, 40}, {200, 4, 48},
   };
   for (const Case& c : cases) {
     const SheetGrid grid = sheetGrid(c.width);
@@ -97,8 +97,7 @@ TEST(NodeCard, ColourMarking) {
 
   const std::vector<std::string> offline = nodeCard(app, 1, 40, 9, app.snapshot.Nodes[1]);
   EXPECT_EQ(offline[0], "\x1b[2m" + top(40) + "\x1b[0m");
-  EXPECT_EQ(offline[1],
-            "\x1b[2m│   " + pad("DE n1", 22) + " \x1b[31m● offline\x1b[0m   │\x1b[0m");
+  EXPECT_EQ(offline[1], "\x1b[2m│   " + pad("DE n1", 22) + " \x1b[31m● offline\x1b[0m   │\x1b[0m");
   EXPECT_EQ(offline[7], "\x1b[2m" + inner(" UP   3d 4h      EXP -", 40) + "\x1b[0m");
   EXPECT_EQ(offline[8], "\x1b[2m" + bottom(40) + "\x1b[0m");
 }
@@ -288,8 +287,12 @@ TEST(RenderSheetBody, ServerTextsCannotReachTheTerminal) {
   listtest::useUTC();
   App app = listtest::fleetApp(1);
   app.style.NoColor = false;
-  app.snapshot.Nodes[0].Name = "evil\x1b]0;title\x07\x1b[2J\x9b" "2J";
-  app.snapshot.Nodes[0].Region = "\xc2\x9b" "31m";
+  app.snapshot.Nodes[0].Name =
+      "evil\x1b]0;title\x07\x1b[2J\x9b"
+      "2J";
+  app.snapshot.Nodes[0].Region =
+      "\xc2\x9b"
+      "31m";
   for (const std::string& line : renderSheetBody(app, 81, 9)) {
     EXPECT_EQ(line.find("\x1b]"), std::string::npos) << line;
     EXPECT_EQ(line.find("\x1b[2J"), std::string::npos) << line;
