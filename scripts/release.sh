@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Makes the release archives that `tarn update` installs:
+#   <out>/tarn_<version>_<os>_<arch>.tar.gz   (tarn and README.md at the archive root;
+#                                               .zip with tarn.exe for windows)
+#   <out>/checksums.txt                       (sha256sum format, every archive in <out>)
+#
+# Usage: scripts/release.sh [--out DIR] [--binary FILE] [--version VERSION]
+#                           [--os OS] [--arch ARCH] [--build-dir DIR]
+#   --out DIR        where the archives go (default: dist/ in the source tree)
+#   --binary FILE    package FILE as the executable instead of building one
+#   --version V      release number without a leading "v" (default: the build's
+#                    TARN_VERSION, or the project version in CMakeLists.txt)
+#   --os, --arch     platform names (default: this machine's, as Go names them)
+#   --build-dir DIR  where the Release build happens (default: build/dist-release)
+#
+# Archives are reproducible: entries are sorted, owned by 0:0, dated
+# SOURCE_DATE_EPOCH (default: the last commit's time) and gzip stores no name or time.
+set -euo pipefail
+
+src="$(cd "$(dirname "$0")/.." && pwd)"
+out="$src/dist"
+binary=""
+version=""
+os=""
+arch=""
+build_dir="$src/build/dist-release"
+
+die() { echo "release: $*" >&2; exit 1; }
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --out) out="${2:?--out needs a folder}"; shift 2 ;;
+    --binary) binary="${2:?--binary needs a file}"; shift 2 ;;
+    --version) version="${2:?--version needs a value}"; shift 2 ;;
+    --os) os="${2:?--os needs a name}"; shift 2 ;;
+    --arch) arch="${2:?--arch needs a name}"; shift 2 ;;
+    --build-dir) build_dir="${2:?--build-dir needs a folder}"; shift 2 ;;
+    -h|--help) sed -n '2,17s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    *) die "unknown argument: $1" ;;
+  esac
+done
+
+# The platform names the updater looks for (see src/update/platform.hpp).
+if [ -z "$os" ]; then
+  case "$(uname -s)" in
+    Linux) os=linux ;;
+    Darwin) os=darwin ;;
+    MINGW*|MSYS*|CYGWIN*) os=windows ;;
+    *) die "unknown operating system $(uname -s); give --os" ;;
+  esac
+fi
+if [ -z "$arch" ]; then
+  case "$(uname -m)" in
+    x86_64|amd64) arch=amd64 ;;
+    aarch64|arm64) arch=arm64 ;;
+    i386|i486|i586|i686) arch=386 ;;
+    armv*|arm) arch=arm ;;
+    *) die "unknown processor $(uname -m); give --arch" ;;
+  esac
+fi
+
+if [ -z "$binary" ]; then
+  cmake -S "$src" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DTARN_BUILD_TESTS=OFF -DTARN_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$build_dir" --target tarn >/dev/null
+  binary="$build_dir/tarn"
+  if [ -z "$version" ]; then
+    version="$(sed -n 's/^TARN_VERSION:STRING=//p' "$build_dir/CMakeCache.txt")"
+  fi
+fi
+[ -f "$binary" ] || die "no executable at $binary"
+if [ -z "$version" ]; then
+  version="$(sed -n 's/^project(tarn VERSION \([^ )]*\).*/\1/p' "$src/CMakeLists.txt")"
+fi
+[ -n "$version" ] || die "cannot tell the version; give --version"
+version="${version#v}"
+
+exe_name=tarn
+suffix=tar.gz
+if [ "$os" = windows ]; then
+  exe_name=tarn.exe
+  suffix=zip
+fi
+archive="tarn_${version}_${os}_${arch}.${suffix}"
+
+: "${SOURCE_DATE_EPOCH:=$(git -C "$src" log -1 --format=%ct 2>/dev/null || echo 0)}"
+
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+stage="$(mktemp -d "${TMPDIR:-/tmp}/tarn-release-XXXXXX")"
+trap 'rm -rf "$stage"' EXIT
+install -m 0755 "$binary" "$stage/$exe_name"
+install -m 0644 "$src/README.md" "$stage/README.md"
+touch -d "@$SOURCE_DATE_EPOCH" "$stage/$exe_name" "$stage/README.md"
+
+# Written under a temporary name first, so a failed run leaves no half archive.
+if [ "$suffix" = zip ]; then
+  command -v zip >/dev/null || die "zip is needed for windows archives"
+  (cd "$stage" && TZ=UTC zip -q -X -D "$out/.$archive.tmp" "$exe_name" README.md)
+else
+  tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --format=gnu \
+    --mtime="@$SOURCE_DATE_EPOCH" -cf - "$exe_name" README.md | gzip -n -9 >"$out/.$archive.tmp"
+fi
+mv -f "$out/.$archive.tmp" "$out/$archive"
+
+# One list for every archive in the folder, so that archives of several
+# platforms made one after another share one checksums.txt.
+(
+  cd "$out"
+  shopt -s nullglob
+  archives=(tarn_*.tar.gz tarn_*.zip)
+  sha256sum "${archives[@]}" >.checksums.txt.tmp
+  mv -f .checksums.txt.tmp checksums.txt
+)
+
+echo "$out/$archive"
+echo "$out/checksums.txt"
