@@ -23,7 +23,7 @@
 //      every 10th (index % 10 == 9) offline, every 17th never reported, every
 //      23rd hidden; OS, arch, region, price and limit types rotate.
 //
-// Ping tasks: CT (id 1) and CU (id 2) run on every node, CM (id 3, about 8%
+// Ping tasks: CT (id 1) and CU (id 2) run on every node, CM (id 3, about 9%
 // lost probes, at least one in every 17) on even indices.
 #include "fleet.hpp"
 
@@ -55,8 +55,8 @@ std::uint64_t hash(std::uint64_t a, std::uint64_t b, std::uint64_t c = 0, std::u
 // Uniform in [0, 1).
 double unit(std::uint64_t h) { return static_cast<double>(h >> 11) * 0x1.0p-53; }
 
-// A smooth wave in [0, 1) with period `period` seconds: cosine interpolation
-// between hashed values at the period's knots.
+// A smooth wave in [0, 1) with period `period` seconds: smoothstep
+// interpolation between hashed values at the period's knots.
 double smooth(std::uint64_t salt, std::uint64_t channel, double t, double period) {
   const double x = t / period;
   const double k = std::floor(x);
@@ -64,7 +64,7 @@ double smooth(std::uint64_t salt, std::uint64_t channel, double t, double period
   const auto ki = static_cast<std::int64_t>(k);
   const double a = unit(hash(salt, channel, static_cast<std::uint64_t>(ki)));
   const double b = unit(hash(salt, channel, static_cast<std::uint64_t>(ki + 1)));
-  const double w = (1 - std::cos(f * 3.14159265358979323846)) / 2;
+  const double w = f * f * (3 - 2 * f);
   return a + (b - a) * w;
 }
 
@@ -209,7 +209,7 @@ const std::vector<PingTaskDef>& pingTasks() {
   static const std::vector<PingTaskDef> tasks{
       {1, "CT", "icmp", 60, true, 0.002},
       {2, "CU", "tcp", 60, true, 0.005},
-      {3, "CM", "icmp", 120, false, 0.08},
+      {3, "CM", "icmp", 120, false, 0.03},
   };
   return tasks;
 }
@@ -407,37 +407,56 @@ int Fleet::probe(const Node& node, const PingTaskDef& task, std::int64_t n) cons
   return std::max(1, static_cast<int>(std::lround(v)));
 }
 
+void Fleet::warmUp(std::int64_t nowNanos) const {
+  for (const Node& n : nodes_) {
+    for (int id : n.tasks) {
+      if (const PingTaskDef* task = findPingTask(id)) pingSummary(n, *task, nowNanos);
+    }
+  }
+}
+
 PingSummary Fleet::pingSummary(const Node& node, const PingTaskDef& task, std::int64_t nowNanos) const {
-  PingSummary s;
+  constexpr std::int64_t kWindow = 60;
   const std::int64_t now = nowNanos / 1'000'000'000LL;
   const std::int64_t end = std::min(now, node.presence == Presence::Offline ? node.offlineSince : now);
   const std::int64_t last = end / task.interval;
-  std::vector<int> ok;
-  int lost = 0;
-  for (std::int64_t k = last - 59; k <= last; ++k) {
-    int v = probe(node, task, k);
-    if (v < 0) {
-      ++lost;
-    } else {
-      ok.push_back(v);
+  const size_t slot = static_cast<size_t>(node.index) * 4 + static_cast<size_t>(task.id & 3);
+  std::lock_guard<std::mutex> lock(cacheMu_);
+  if (summaryCache_.size() <= slot) summaryCache_.resize(nodes_.size() * 4);
+  CachedSummary& c = summaryCache_[slot];
+  if (c.lastProbe == last) return c.summary;
+  // Slide the window over the probes that are new since the last call.
+  const std::int64_t first = (c.lastProbe != CachedSummary::kNoProbe && c.lastProbe < last && last - c.lastProbe < kWindow) ? c.lastProbe + 1
+                                                                                  : last - kWindow + 1;
+  for (std::int64_t k = first; k <= last; ++k) {
+    c.ring[static_cast<size_t>(((k % kWindow) + kWindow) % kWindow)] =
+        static_cast<std::int16_t>(probe(node, task, k));
+  }
+  c.lastProbe = last;
+
+  PingSummary s;
+  std::array<int, kWindow> ok{};
+  size_t nOk = 0;
+  double sum = 0;
+  for (std::int16_t v : c.ring) {
+    if (v >= 0) {
+      ok[nOk++] = v;
+      sum += v;
     }
   }
   s.any = true;
-  const int latest = probe(node, task, last);
-  s.latest = ok.empty() ? -1 : latest;
-  s.loss = round2(100.0 * lost / 60.0);
-  if (!ok.empty()) {
-    double sum = 0;
-    for (int v : ok) sum += v;
-    s.avg = std::round(sum / static_cast<double>(ok.size()));
-    auto [mn, mx] = std::minmax_element(ok.begin(), ok.end());
-    s.min = *mn;
-    s.max = *mx;
-    std::sort(ok.begin(), ok.end());
-    const double p50 = ok[ok.size() / 2];
-    const double p99 = ok[std::min(ok.size() - 1, ok.size() * 99 / 100)];
+  s.loss = round2(100.0 * static_cast<double>(kWindow - static_cast<std::int64_t>(nOk)) / kWindow);
+  if (nOk > 0) {
+    s.latest = c.ring[static_cast<size_t>(((last % kWindow) + kWindow) % kWindow)];
+    s.avg = std::round(sum / static_cast<double>(nOk));
+    std::sort(ok.begin(), ok.begin() + static_cast<std::ptrdiff_t>(nOk));
+    s.min = ok[0];
+    s.max = ok[nOk - 1];
+    const double p50 = ok[nOk / 2];
+    const double p99 = ok[std::min(nOk - 1, nOk * 99 / 100)];
     s.tail = p50 > 0 ? round2(p99 / p50 - 1) : 0;
   }
+  c.summary = s;
   return s;
 }
 

@@ -3,7 +3,10 @@
 // so that repeated calls (and restarts with the same seed) agree.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -106,13 +109,29 @@ class Fleet {
   /// Probe `n` is taken at n * task.interval seconds since the epoch.
   int probe(const Node& node, const PingTaskDef& task, std::int64_t n) const;
 
+  /// Computes the ping summaries of every node once, so that the first status
+  /// reply of a large fleet is as quick as the later ones.
+  void warmUp(std::int64_t nowNanos) const;
+
   /// Returns the ping summary of the last 60 probes before `nowNanos`.
   PingSummary pingSummary(const Node& node, const PingTaskDef& task, std::int64_t nowNanos) const;
 
  private:
+
   std::vector<Node> nodes_;
   std::unordered_map<std::string_view, size_t> byUuid_;
   std::uint64_t seed_;
+
+  // A summary changes only when a new probe is due, so each (node, task) keeps
+  // the last one; this keeps a 10,000-node status reply cheap.
+  struct CachedSummary {
+    static constexpr std::int64_t kNoProbe = -(1LL << 62);
+    std::int64_t lastProbe = kNoProbe;
+    std::array<std::int16_t, 60> ring{};  // probe k sits at k % 60
+    PingSummary summary;
+  };
+  mutable std::mutex cacheMu_;
+  mutable std::vector<CachedSummary> summaryCache_;  // index: node * 4 + task id
 };
 
 /// Returns the task with this id, or nullptr.

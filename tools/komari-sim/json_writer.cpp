@@ -1,5 +1,6 @@
 #include "json_writer.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -116,55 +117,54 @@ std::string JsonWriter::take() {
   return s;
 }
 
+namespace {
+
+// Bytes that cannot be copied as they are: control characters, the quote,
+// the backslash, <, > and &, and 0xE2, the lead byte of U+2028 and U+2029.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[static_cast<size_t>(c)] = true;
+  for (unsigned char c : {'"', '\\', '<', '>', '&'}) t[c] = true;
+  t[0xE2] = true;
+  return t;
+}();
+
+}  // namespace
+
 void appendJsonString(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
   out.push_back('"');
-  size_t plainStart = 0;
-  auto flush = [&](size_t upTo) { out.append(text.data() + plainStart, upTo - plainStart); };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const char* esc = nullptr;
-    char u[6];
-    bool unicode = false;
-    if (c == '"') {
-      esc = "\\\"";
-    } else if (c == '\\') {
-      esc = "\\\\";
-    } else if (c == '\n') {
-      esc = "\\n";
-    } else if (c == '\r') {
-      esc = "\\r";
-    } else if (c == '\t') {
-      esc = "\\t";
-    } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-      u[0] = '\\';
-      u[1] = 'u';
-      u[2] = '0';
-      u[3] = '0';
-      u[4] = hex[c >> 4];
-      u[5] = hex[c & 0xf];
-      unicode = true;
-    } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-      // U+2028 and U+2029 break JavaScript string literals; Go escapes them.
-      flush(i);
-      out.append(static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029");
-      i += 2;
-      plainStart = i + 1;
-      continue;
-    } else {
-      continue;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* run = p;
+    while (p < end && !kSpecial[static_cast<unsigned char>(*p)]) ++p;
+    out.append(run, static_cast<size_t>(p - run));
+    if (p == end) break;
+    const auto c = static_cast<unsigned char>(*p);
+    switch (c) {
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\n': out.append("\\n"); break;
+      case '\r': out.append("\\r"); break;
+      case '\t': out.append("\\t"); break;
+      case 0xE2:
+        // U+2028 and U+2029 break JavaScript string literals; Go escapes them.
+        if (end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x80 &&
+            (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9)) {
+          out.append(static_cast<unsigned char>(p[2]) == 0xA8 ? "\\u2028" : "\\u2029");
+          p += 3;
+          continue;
+        }
+        out.push_back(*p);
+        break;
+      default: {
+        const char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xf]};
+        out.append(u, 6);
+      }
     }
-    flush(i);
-    if (unicode) {
-      out.append(u, 6);
-    } else {
-      out.append(esc);
-    }
-    plainStart = i + 1;
+    ++p;
   }
-  flush(text.size());
   out.push_back('"');
 }
 

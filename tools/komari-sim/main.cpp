@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
     server.stop();
   });
   server.run();
+  // Should the listener end on its own, wake the watcher so it can be joined.
+  pthread_kill(watcher.native_handle(), SIGTERM);
   // Hung connection threads may still be around; they hold no state that
   // needs saving, so leave without running destructors under their feet.
   watcher.join();

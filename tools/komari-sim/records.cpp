@@ -1,6 +1,7 @@
 // common:getRecords: load history in time buckets and ping probes.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "methods.hpp"
 #include "times.hpp"
@@ -33,6 +34,7 @@ struct Probe {
   int taskId;
   int value;
   const Node* node;
+  size_t pos;  // index of the node in the selection
 };
 
 struct Stats {
@@ -120,14 +122,15 @@ std::string pingRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
   const auto nodes = selectNodes(ctx, q.uuid);
 
   std::vector<Probe> probes;
-  for (const Node* n : nodes) {
+  for (size_t pos = 0; pos < nodes.size(); ++pos) {
+    const Node* n = nodes[pos];
     if (n->presence == Presence::NeverReported) continue;
     const std::int64_t end = n->presence == Presence::Offline ? std::min(now, n->offlineSince) : now;
     for (int id : n->tasks) {
       if (!allTasks && id != q.taskId) continue;
       const PingTaskDef* task = findPingTask(id);
       for (std::int64_t k = ceilDiv(from, task->interval); k * task->interval <= end; ++k) {
-        probes.push_back({k * task->interval, id, ctx.fleet.probe(*n, *task, k), n});
+        probes.push_back({k * task->interval, id, ctx.fleet.probe(*n, *task, k), n, pos});
       }
     }
   }
@@ -137,11 +140,12 @@ std::string pingRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
   });
 
   // Figures per client and per task are taken before thinning.
-  std::vector<int> taskIds;
+  std::vector<std::vector<int>> byNode(nodes.size());
+  std::map<int, std::vector<int>> byTask;
   for (const Probe& p : probes) {
-    if (std::find(taskIds.begin(), taskIds.end(), p.taskId) == taskIds.end()) taskIds.push_back(p.taskId);
+    byNode[p.pos].push_back(p.value);
+    byTask[p.taskId].push_back(p.value);
   }
-  std::sort(taskIds.begin(), taskIds.end());
 
   const auto keep = thinIndices(probes.size(), q.maxCount);
   JsonWriter w(keep.size() * 120 + 1024);
@@ -149,15 +153,11 @@ std::string pingRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
   w.member("count", static_cast<std::int64_t>(keep.size()));
   if (!probes.empty()) {
     w.key("basic_info").beginArray();
-    for (const Node* n : nodes) {
-      std::vector<int> values;
-      for (const Probe& p : probes) {
-        if (p.node == n) values.push_back(p.value);
-      }
-      if (values.empty()) continue;
-      const Stats s = statsOf(values);
+    for (size_t pos = 0; pos < nodes.size(); ++pos) {
+      if (byNode[pos].empty()) continue;
+      const Stats s = statsOf(byNode[pos]);
       w.beginObject();
-      w.member("client", n->uuid);
+      w.member("client", nodes[pos]->uuid);
       w.member("loss", s.loss);
       w.member("min", s.min);
       w.member("max", s.max);
@@ -177,12 +177,8 @@ std::string pingRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
   }
   w.endArray();
   w.key("tasks").beginArray();
-  for (int id : taskIds) {
+  for (const auto& [id, values] : byTask) {
     const PingTaskDef* task = findPingTask(id);
-    std::vector<int> values;
-    for (const Probe& p : probes) {
-      if (p.taskId == id) values.push_back(p.value);
-    }
     const Stats s = statsOf(values);
     w.beginObject();
     w.member("id", task->id);

@@ -110,7 +110,12 @@ int SimServer::bind() {
   return http_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
 }
 
-void SimServer::run() { http_->listen_after_bind(); }
+void SimServer::run() {
+  // The warm-up thread only fills a cache behind a mutex; it may still be
+  // running when the process ends.
+  std::thread([this] { fleet_.warmUp(nowUnixNanos()); }).detach();
+  http_->listen_after_bind();
+}
 
 void SimServer::stop() {
   {

@@ -1,7 +1,6 @@
 #include "times.hpp"
 
 #include <chrono>
-#include <cstdio>
 
 namespace komari_sim {
 namespace {
@@ -43,7 +42,7 @@ std::int64_t nowUnixNanos() {
 
 std::string formatTime(std::int64_t unixNanos, TimeFormat format) {
   std::int64_t secs = floorDiv(unixNanos, kNanosPerSecond);
-  std::int64_t nanos = unixNanos - secs * kNanosPerSecond;
+  const std::int64_t nanos = unixNanos - secs * kNanosPerSecond;
   if (format != TimeFormat::UtcNanos) {
     secs += kOffsetSeconds;
   }
@@ -53,31 +52,48 @@ std::string formatTime(std::int64_t unixNanos, TimeFormat format) {
   unsigned mo = 0;
   unsigned d = 0;
   civilFromDays(days, y, mo, d);
-  const int hh = static_cast<int>(rem / 3600);
-  const int mi = static_cast<int>(rem / 60 % 60);
-  const int ss = static_cast<int>(rem % 60);
-  const char sep = format == TimeFormat::Space ? ' ' : 'T';
-  char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02u%c%02d:%02d:%02d", y, mo, d, sep, hh, mi, ss);
-  std::string out(buf, static_cast<size_t>(n));
+  // Written digit by digit: status replies carry thousands of timestamps.
+  char buf[48];
+  char* p = buf;
+  auto two = [&p](unsigned v) {
+    *p++ = static_cast<char>('0' + v / 10 % 10);
+    *p++ = static_cast<char>('0' + v % 10);
+  };
+  const auto year = static_cast<unsigned>(y < 0 ? 0 : y);
+  two(year / 100);
+  two(year % 100);
+  *p++ = '-';
+  two(mo);
+  *p++ = '-';
+  two(d);
+  *p++ = format == TimeFormat::Space ? ' ' : 'T';
+  two(static_cast<unsigned>(rem / 3600));
+  *p++ = ':';
+  two(static_cast<unsigned>(rem / 60 % 60));
+  *p++ = ':';
+  two(static_cast<unsigned>(rem % 60));
   if (format != TimeFormat::Offset) {
-    std::int64_t frac = nanos;
-    int digits = 9;
-    if (format == TimeFormat::Space) {
-      frac = nanos / 1'000'000;
-      digits = 3;
-    }
+    std::int64_t frac = format == TimeFormat::Space ? nanos / 1'000'000 : nanos;
+    int digits = format == TimeFormat::Space ? 3 : 9;
     if (frac != 0) {
-      n = std::snprintf(buf, sizeof buf, ".%0*lld", digits, static_cast<long long>(frac));
-      std::string f(buf, static_cast<size_t>(n));
-      while (f.back() == '0') {
-        f.pop_back();
+      while (frac % 10 == 0) {
+        frac /= 10;
+        --digits;
       }
-      out += f;
+      *p++ = '.';
+      for (int i = digits - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + frac % 10);
+        frac /= 10;
+      }
+      p += digits;
     }
   }
-  out += format == TimeFormat::UtcNanos ? "Z" : "+08:00";
-  return out;
+  if (format == TimeFormat::UtcNanos) {
+    *p++ = 'Z';
+  } else {
+    for (char c : {'+', '0', '8', ':', '0', '0'}) *p++ = c;
+  }
+  return std::string(buf, static_cast<size_t>(p - buf));
 }
 
 }  // namespace komari_sim
