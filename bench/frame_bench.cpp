@@ -1,0 +1,111 @@
+// Frame cost of the list layer at 200x60 for fleets of 10, 1,000 and 10,000
+// nodes, in the card grid and in the table. Only the visible cards or rows
+// are built, so the three sizes should cost about the same.
+//
+//   frame_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "tui/app.hpp"
+#include "tui/header.hpp"
+#include "tui/line_layout.hpp"
+#include "tui/sheet_layout.hpp"
+#include "tui/text.hpp"
+
+namespace {
+
+using namespace tarn;
+
+constexpr std::int64_t kGiB = 1024LL * 1024 * 1024;
+constexpr int kWidth = 200;
+constexpr int kHeight = 60;
+
+// A fleet of `count` nodes across four regions; every seventh is offline and
+// every fifth has no status at all, as after a partial latest-status reply.
+tui::App makeApp(int count, tui::Mode mode) {
+  tui::App app;
+  app.loading = false;
+  app.mode = mode;
+  app.selected = count / 2;
+  static const char* const regions[] = {"DE", "US", "SG", "JP"};
+  app.snapshot.Nodes.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    komari::Node node;
+    node.UUID = "node-" + std::to_string(i);
+    node.Name = "server-" + std::to_string(i) + ".example";
+    node.Region = regions[i % 4];
+    node.OS = "Debian 12";
+    node.MemTotal = 8 * kGiB;
+    node.DiskTotal = 200 * kGiB;
+    node.Group = i % 3 == 0 ? "prod" : "";
+    node.Tags = "web;eu";
+    node.Price = 4.5;
+    app.snapshot.Nodes.push_back(node);
+    if (i % 5 == 4) continue;
+    komari::Status s;
+    s.Client = node.UUID;
+    s.Online = i % 7 != 6;
+    s.CPU = (i * 37) % 100 + 0.25;
+    s.RAM = (i % 8) * kGiB;
+    s.Disk = (i % 200) * kGiB;
+    s.Load = 0.5;
+    s.Load5 = 0.4;
+    s.Load15 = 0.3;
+    s.NetIn = 1000 * i;
+    s.NetOut = 2000 * i;
+    s.NetTotalUp = 3 * kGiB + i;
+    s.NetTotalDown = 5 * kGiB + i;
+    s.Connections = 40;
+    s.Process = 120;
+    s.Uptime = 86400 + i;
+    app.snapshot.Status[node.UUID] = s;
+    if (s.Online) ++app.snapshot.Online;
+  }
+  app.snapshot.Total = count;
+  app.snapshot.RegionList = {"DE", "JP", "SG", "US"};
+  app.snapshot.Public.SiteName = "Bench";
+  app.snapshot.FetchedAt = base::nowUTC();
+  return app;
+}
+
+// What frame composition does for a list-layer frame: header, body and
+// footer, each row fitted and positioned.
+std::string composeDirect(tui::App& app, int width, int height) {
+  const int content = width - 1;
+  std::vector<std::string> lines = tui::headerLines(app, content);
+  const int body = height - static_cast<int>(lines.size()) - 1;
+  std::vector<std::string> rows = app.mode == tui::Mode::line
+                                      ? tui::renderLineBody(app, content, body)
+                                      : tui::renderSheetBody(app, content, body);
+  lines.insert(lines.end(), rows.begin(), rows.end());
+  lines.push_back(tui::footerLine(app, content));
+  std::string out = "\x1b[?25l\x1b[2J";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    out += "\x1b[" + std::to_string(i + 1) + ";1H";
+    out += tui::fitLine(lines[i], content);
+    out += "\x1b[K";
+  }
+  return out;
+}
+
+void frame(benchmark::State& state, tui::Mode mode) {
+  tui::App app = makeApp(static_cast<int>(state.range(0)), mode);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out = composeDirect(app, kWidth, kHeight);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+}
+
+void BM_SheetFrame(benchmark::State& state) { frame(state, tui::Mode::sheet); }
+void BM_LineFrame(benchmark::State& state) { frame(state, tui::Mode::line); }
+
+BENCHMARK(BM_SheetFrame)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LineFrame)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
