@@ -351,8 +351,10 @@ TEST(KomariClient, FailingMethods) {
     sim.setFault(c.fault);
     auto snap = client.Snapshot(bg());
     if (c.want == nullptr) {
+      // A null node list is no error; with the key the admin list still
+      // brings every node in.
       ASSERT_TRUE(snap) << snap.error().message;
-      EXPECT_TRUE(snap->Nodes.empty() || std::string(c.fault).find("getNodes=") == std::string::npos);
+      EXPECT_FALSE(snap->Nodes.empty());
       continue;
     }
     ASSERT_FALSE(snap);

@@ -14,13 +14,32 @@ namespace {
 // looked at again; this bounds how late a cancellation is noticed.
 constexpr int kPollMillis = 20;
 
+// Spare bytes behind a reply body; the JSON reader wants 64.
+constexpr std::size_t kBodyPadding = 64;
+
 void globalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Where a reply body goes; the handle tells the announced length.
+struct BodySink {
+  CURL* easy = nullptr;
+  std::string* body = nullptr;
+};
+
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
+  auto* sink = static_cast<BodySink*>(user);
+  if (sink->body->empty()) {
+    // Room for the whole announced body and the JSON reader's padding, so
+    // that a large reply is neither regrown nor copied again for parsing.
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0) {
+      sink->body->reserve(static_cast<std::size_t>(length) + kBodyPadding);
+    }
+  }
+  sink->body->append(data, size * count);
   return size * count;
 }
 
@@ -105,7 +124,8 @@ base::Result<HTTPReply> Transport::exchange(const base::Context& ctx,
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limitMs);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply.body);
+  BodySink sink{easy, &reply.body};
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
   if (req.post) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);

@@ -75,10 +75,15 @@ template <class Map>
 base::Status readMap(Element e, Map& out) {
   if (e.is_null()) return {};
   if (!e.is_object()) return base::fail(typeError("an object", e));
-  for (auto [key, value] : simdjson::dom::object(e)) {
-    typename Map::mapped_type item{};
-    if (auto st = read(value, item); !st) return base::fail(memberError(key, std::move(st.error())));
-    out.insert_or_assign(std::string(key), std::move(item));
+  simdjson::dom::object members(e);
+  if constexpr (requires { out.reserve(std::size_t{}); }) out.reserve(out.size() + members.size());
+  for (auto [key, value] : members) {
+    // Decoded in place; a repeated name starts again from the zero value.
+    auto [it, inserted] = out.try_emplace(std::string(key));
+    if (!inserted) it->second = typename Map::mapped_type{};
+    if (auto st = read(value, it->second); !st) {
+      return base::fail(memberError(key, std::move(st.error())));
+    }
   }
   return {};
 }
@@ -136,7 +141,7 @@ class FieldTable {
     std::size_t slot = hash(key);
     while (slots_[slot] >= 0) {
       const Field<T>& f = fields_[static_cast<std::size_t>(slots_[slot])];
-      if (f.name == key) return &f;
+      if (sameName(f.name, key)) return &f;
       slot = (slot + 1) % kSlots;
     }
     return nullptr;
@@ -159,6 +164,15 @@ class FieldTable {
  private:
   static constexpr std::size_t kSlots = 128;
   static_assert(N < kSlots / 2, "field table too full");
+
+  // Member names are short; an inline byte loop beats a call to memcmp.
+  static constexpr bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
 
   static constexpr std::size_t hash(std::string_view key) {
     if (key.empty()) return 0;

@@ -73,15 +73,20 @@ void mergeNodeDetails(NodeMap& nodes, const NodeMap& admin) {
 
 Snapshot NewSnapshot(std::string sourceURL, const NodeMap& nodes, StatusMap status,
                      PublicInfo pub) {
-  Snapshot snap;
-  snap.Nodes.reserve(nodes.size());
+  // Sorting pointers and copying each node once is much cheaper than
+  // moving whole records around during the sort.
+  std::vector<const Node*> visible;
+  visible.reserve(nodes.size());
   for (const auto& [uuid, node] : nodes) {
-    if (!node.Hidden) snap.Nodes.push_back(node);
+    if (!node.Hidden) visible.push_back(&node);
   }
-  std::stable_sort(snap.Nodes.begin(), snap.Nodes.end(), [](const Node& a, const Node& b) {
-    if (a.Weight != b.Weight) return a.Weight < b.Weight;
-    return a.Name < b.Name;  // byte order: std::string compares as unsigned char
+  std::stable_sort(visible.begin(), visible.end(), [](const Node* a, const Node* b) {
+    if (a->Weight != b->Weight) return a->Weight < b->Weight;
+    return a->Name < b->Name;  // byte order: std::string compares as unsigned char
   });
+  Snapshot snap;
+  snap.Nodes.reserve(visible.size());
+  for (const Node* n : visible) snap.Nodes.push_back(*n);
   snap.Total = static_cast<std::int64_t>(snap.Nodes.size());
   snap.FetchedAt = base::nowUTC();
   snap.SourceURL = std::move(sourceURL);
