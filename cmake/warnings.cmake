@@ -4,7 +4,9 @@ function(tarn_warnings target)
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
     -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
     -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
-    -Wmisleading-indentation -Wduplicated-cond -Wlogical-op)
+    -Wmisleading-indentation -Wduplicated-cond -Wlogical-op
+    # g++ 12 reports false -Wrestrict overlaps inside std::string at -O2 (GCC bug 105329).
+    -Wno-restrict)
   if(TARN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
