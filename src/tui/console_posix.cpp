@@ -195,11 +195,12 @@ void PosixConsole::stopAndResume() {
     std::lock_guard lock(mu_);
     leaveLocked();
   }
-  // The default action of the job-control signal stops the whole process
-  // before kill returns; in an orphaned process group the kernel discards it
-  // and the program simply carries on.
+  // Raised at this thread, the default action of the job-control signal
+  // stops the whole process before raise returns (sent to the process, some
+  // other thread might take it after the handler is back). In an orphaned
+  // process group the kernel discards it and the program simply carries on.
   SignalWatch::setDefault(SIGTSTP);
-  ::kill(::getpid(), SIGTSTP);
+  ::raise(SIGTSTP);
   if (watching_) SignalWatch::forward(SIGTSTP);
   resume();
   if (onResume_) onResume_();

@@ -1,0 +1,356 @@
+#include "tui/keys.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tarn::tui {
+namespace {
+
+std::vector<std::string> names(std::string_view bytes) {
+  std::vector<std::string> out;
+  for (const auto& ev : parseKeys(bytes)) out.push_back(ev.name);
+  return out;
+}
+
+using Names = std::vector<std::string>;
+
+// Names parameterised cases after their row.
+struct CaseName {
+  template <class P>
+  std::string operator()(const ::testing::TestParamInfo<P>& row) const {
+    return row.param.name;
+  }
+};
+
+struct ParseCase {
+  const char* name;
+  std::string bytes;
+  Names want;
+};
+
+class ParseKeysTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseKeysTest, Decodes) {
+  const auto& c = GetParam();
+  EXPECT_EQ(names(c.bytes), c.want);
+}
+
+const std::string esc = "\x1b";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseKeysTest,
+    ::testing::Values(
+        ParseCase{"CtrlC", "\x03", {"force-quit"}},
+        ParseCase{"Tab", "\t", {"tab-right"}},
+        ParseCase{"LineFeed", "\n", {"open"}},
+        ParseCase{"CarriageReturn", "\r", {"open"}},
+        ParseCase{"CtrlZ", "\x1a", {"suspend"}},
+        ParseCase{"ArrowUp", esc + "[A", {"up"}},
+        ParseCase{"ArrowDown", esc + "[B", {"down"}},
+        ParseCase{"ArrowRight", esc + "[C", {"tab-right"}},
+        ParseCase{"ArrowLeft", esc + "[D", {"tab-left"}},
+        ParseCase{"UpThenDownInOneRead", esc + "[A" + esc + "[B", {"up", "down"}},
+        ParseCase{"PageUp", esc + "[5~", {"pageup"}},
+        ParseCase{"PageDown", esc + "[6~", {"pagedown"}},
+        ParseCase{"PageUpWithoutTilde", esc + "[5", {"pageup"}},
+        ParseCase{"PageDownThenKey", esc + "[6j", {"pagedown", "down"}},
+        ParseCase{"HomeKeepsBracket", esc + "[H", {"window-left"}},
+        ParseCase{"DeleteGivesBracketAndDigit", esc + "[3~", {"window-left", "tab-3"}},
+        ParseCase{"FunctionKeyDigits", esc + "[15~", {"window-left", "tab-1", "tab-5"}},
+        ParseCase{"LoneEsc", esc, {"back"}},
+        ParseCase{"AltQ", esc + "q", {"back", "quit"}},
+        ParseCase{"EscBracketAtEnd", esc + "[", {"back", "window-left"}},
+        ParseCase{"EscEsc", esc + esc, {"back", "back"}},
+        ParseCase{"EscOtherThenArrow", esc + "x" + esc + "[A", {"back", "up"}},
+        ParseCase{"Digits", "123456", {"tab-1", "tab-2", "tab-3", "tab-4", "tab-5"}},
+        ParseCase{"Ascii", "aA", {"ascii", "ascii"}},
+        ParseCase{"Back", "bB\x7f", {"back", "back", "back"}},
+        ParseCase{"DetailRefresh", "dD", {"detail-refresh", "detail-refresh"}},
+        ParseCase{"TopBottom", "gG", {"top", "bottom"}},
+        ParseCase{"ViKeys", "hjkl", {"tab-left", "down", "up", "tab-right"}},
+        ParseCase{"UpperViKeysIgnored", "HJKL", {}},
+        ParseCase{"Mode", "mM", {"mode", "mode"}},
+        ParseCase{"Open", "oO", {"open", "open"}},
+        ParseCase{"Quit", "qQ", {"quit", "quit"}},
+        ParseCase{"Refresh", "rR", {"refresh", "refresh"}},
+        ParseCase{"Windows", "[]", {"window-left", "window-right"}},
+        ParseCase{"OthersIgnored", std::string("xyz 0~\x01\x00\xff", 10), {}},
+        ParseCase{"Empty", "", {}}),
+    CaseName{});
+
+// Records what handleKey asks of the loop.
+struct RecordingEffects : KeyEffects {
+  struct Fetch {
+    std::string uuid;
+    int window;
+    bool force;
+    friend bool operator==(const Fetch&, const Fetch&) = default;
+  };
+  const App* app = nullptr;
+  std::vector<Fetch> fetches;
+  int refreshes = 0;
+  int suspends = 0;
+  void fetchDetail(const base::Context&, const std::string& uuid, bool force) override {
+    fetches.push_back({uuid, app->window, force});
+  }
+  void requestRefresh() override { ++refreshes; }
+  void suspend() override { ++suspends; }
+};
+
+App appWithNodes(int count) {
+  App app;
+  for (int i = 0; i < count; ++i) {
+    komari::Node node;
+    node.UUID = "n" + std::to_string(i);
+    app.snapshot.Nodes.push_back(node);
+  }
+  return app;
+}
+
+// The fields handleKey may change, for whole-state comparison.
+struct View {
+  int selected, scroll, tab, window;
+  bool detail, quit, ascii;
+  Mode mode;
+  friend bool operator==(const View&, const View&) = default;
+};
+
+View viewOf(const App& a) {
+  return {a.selected, a.scroll, a.tab, a.window, a.detail, a.quit, a.style.ASCII, a.mode};
+}
+
+struct HandleCase {
+  const char* name;
+  int nodes;
+  View before;
+  std::string action;
+  View want;
+  std::vector<RecordingEffects::Fetch> fetches;
+  int refreshes = 0;
+  int suspends = 0;
+};
+
+class HandleKeyTest : public ::testing::TestWithParam<HandleCase> {};
+
+TEST_P(HandleKeyTest, Applies) {
+  const auto& c = GetParam();
+  App app = appWithNodes(c.nodes);
+  app.selected = c.before.selected;
+  app.scroll = c.before.scroll;
+  app.tab = c.before.tab;
+  app.window = c.before.window;
+  app.detail = c.before.detail;
+  app.quit = c.before.quit;
+  app.style.ASCII = c.before.ascii;
+  app.mode = c.before.mode;
+  RecordingEffects fx;
+  fx.app = &app;
+  handleKey(app, base::Context::background(), c.action, fx);
+  EXPECT_EQ(viewOf(app), c.want);
+  EXPECT_EQ(fx.fetches, c.fetches);
+  EXPECT_EQ(fx.refreshes, c.refreshes);
+  EXPECT_EQ(fx.suspends, c.suspends);
+}
+
+constexpr Mode S = Mode::sheet;
+constexpr Mode L = Mode::line;
+// selected, scroll, tab, window, detail, quit, ascii, mode
+constexpr View list0{0, 0, 0, 0, false, false, false, S};
+constexpr View detail0{0, 0, 0, 0, true, false, false, S};
+
+INSTANTIATE_TEST_SUITE_P(
+    List, HandleKeyTest,
+    ::testing::Values(
+        HandleCase{"DownMoves", 3, list0, "down", {1, 0, 0, 0, false, false, false, S}, {}},
+        HandleCase{"UpOnFirstStays", 3, list0, "up", list0, {}},
+        HandleCase{"UpMoves", 3, {2, 0, 0, 0, false, false, false, S}, "up",
+                   {1, 0, 0, 0, false, false, false, S}, {}},
+        HandleCase{"PageDownStopsAtLast", 12, {5, 0, 0, 0, false, false, false, S}, "pagedown",
+                   {11, 0, 0, 0, false, false, false, S}, {}},
+        HandleCase{"PageUpStopsAtFirst", 12, {5, 0, 0, 0, false, false, false, S}, "pageup",
+                   list0, {}},
+        HandleCase{"Top", 5, {4, 0, 0, 0, false, false, false, S}, "top", list0, {}},
+        HandleCase{"Bottom", 5, list0, "bottom", {4, 0, 0, 0, false, false, false, S}, {}},
+        HandleCase{"BottomWithoutNodes", 0, list0, "bottom", list0, {}},
+        HandleCase{"OpenFetchesSelected", 3, {2, 4, 0, 0, false, false, false, S}, "open",
+                   {2, 0, 0, 0, true, false, false, S}, {{"n2", 0, false}}},
+        HandleCase{"OpenWithoutNodes", 0, list0, "open", list0, {}},
+        HandleCase{"DetailRefreshOpensForced", 3, {1, 0, 0, 0, false, false, false, S},
+                   "detail-refresh", {1, 0, 0, 0, true, false, false, S}, {{"n1", 0, true}}},
+        HandleCase{"DetailRefreshWithoutNodes", 0, list0, "detail-refresh", list0, {}},
+        HandleCase{"RefreshRequests", 3, list0, "refresh", list0, {}, 1},
+        HandleCase{"QuitQuits", 3, list0, "quit", {0, 0, 0, 0, false, true, false, S}, {}},
+        HandleCase{"ForceQuit", 3, list0, "force-quit", {0, 0, 0, 0, false, true, false, S}, {}},
+        HandleCase{"BackDoesNothing", 3, list0, "back", list0, {}},
+        HandleCase{"ModeToLine", 3, list0, "mode", {0, 0, 0, 0, false, false, false, L}, {}},
+        HandleCase{"ModeToSheet", 3, {0, 0, 0, 0, false, false, false, L}, "mode", list0, {}},
+        HandleCase{"AsciiToggles", 3, list0, "ascii", {0, 0, 0, 0, false, false, true, S}, {}},
+        HandleCase{"TabDigitIgnored", 3, list0, "tab-3", list0, {}},
+        HandleCase{"TabRightIgnored", 3, list0, "tab-right", list0, {}},
+        HandleCase{"WindowRightIgnored", 3, list0, "window-right", list0, {}},
+        HandleCase{"SuspendAsks", 3, list0, "suspend", list0, {}, 0, 1},
+        HandleCase{"UnknownName", 3, list0, "nonsense", list0, {}},
+        HandleCase{"StaleSelectionClamped", 2, {7, 0, 0, 0, false, false, false, S}, "nonsense",
+                   {1, 0, 0, 0, false, false, false, S}, {}},
+        HandleCase{"NoNodesResetsScroll", 0, {3, 9, 0, 0, false, false, false, S}, "nonsense",
+                   list0, {}}),
+    CaseName{});
+
+INSTANTIATE_TEST_SUITE_P(
+    Detail, HandleKeyTest,
+    ::testing::Values(
+        HandleCase{"DownScrolls", 3, detail0, "down", {0, 7, 0, 0, true, false, false, S}, {}},
+        HandleCase{"UpScrollsNotBelowZero", 3, {0, 3, 0, 0, true, false, false, S}, "up",
+                   detail0, {}},
+        HandleCase{"PageDownScrolls", 3, detail0, "pagedown", {0, 21, 0, 0, true, false, false, S},
+                   {}},
+        HandleCase{"PageUpScrolls", 3, {0, 30, 0, 0, true, false, false, S}, "pageup",
+                   {0, 9, 0, 0, true, false, false, S}, {}},
+        HandleCase{"TopScroll", 3, {0, 30, 0, 0, true, false, false, S}, "top", detail0, {}},
+        HandleCase{"BottomScroll", 3, detail0, "bottom",
+                   {0, 1 << 30, 0, 0, true, false, false, S}, {}},
+        HandleCase{"QuitGoesBack", 3, {1, 14, 0, 0, true, false, false, S}, "quit",
+                   {1, 0, 0, 0, false, false, false, S}, {}},
+        HandleCase{"BackGoesBack", 3, {1, 14, 0, 0, true, false, false, S}, "back",
+                   {1, 0, 0, 0, false, false, false, S}, {}},
+        HandleCase{"ForceQuitQuits", 3, detail0, "force-quit", {0, 0, 0, 0, true, true, false, S},
+                   {}},
+        HandleCase{"OpenAgainResetsScroll", 3, {1, 14, 0, 0, true, false, false, S}, "open",
+                   {1, 0, 0, 0, true, false, false, S}, {{"n1", 0, false}}},
+        HandleCase{"RefreshForcesDetail", 3, {2, 0, 0, 1, true, false, false, S}, "refresh",
+                   {2, 0, 0, 1, true, false, false, S}, {{"n2", 1, true}}, 1},
+        HandleCase{"ModeIgnored", 3, detail0, "mode", detail0, {}},
+        HandleCase{"AsciiToggles", 3, detail0, "ascii", {0, 0, 0, 0, true, false, true, S}, {}},
+        HandleCase{"TabDigit", 3, {0, 5, 0, 0, true, false, false, S}, "tab-4",
+                   {0, 0, 3, 0, true, false, false, S}, {{"n0", 0, false}}},
+        HandleCase{"TabLeftWraps", 3, {0, 5, 0, 0, true, false, false, S}, "tab-left",
+                   {0, 0, 4, 0, true, false, false, S}, {{"n0", 0, false}}},
+        HandleCase{"TabRight", 3, {0, 5, 4, 0, true, false, false, S}, "tab-right",
+                   {0, 0, 0, 0, true, false, false, S}, {{"n0", 0, false}}},
+        HandleCase{"WindowRightWraps", 3, {0, 5, 0, 4, true, false, false, S}, "window-right",
+                   {0, 0, 0, 0, true, false, false, S}, {{"n0", 0, false}}},
+        HandleCase{"WindowLeftWraps", 3, {0, 5, 0, 0, true, false, false, S}, "window-left",
+                   {0, 0, 0, 4, true, false, false, S}, {{"n0", 4, false}}},
+        HandleCase{"SameTabDigitNoFetch", 3, {0, 5, 1, 0, true, false, false, S}, "tab-2",
+                   {0, 0, 1, 0, true, false, false, S}, {}},
+        HandleCase{"HistoryTabFetchesOnAnyKey", 3, {0, 0, 2, 1, true, false, false, S}, "down",
+                   {0, 7, 2, 1, true, false, false, S}, {{"n0", 1, false}}},
+        HandleCase{"PingTabFetchesOnAnyKey", 3, {0, 0, 3, 0, true, false, false, S}, "ascii",
+                   {0, 0, 3, 0, true, false, true, S}, {{"n0", 0, false}}},
+        HandleCase{"OverviewScrollNoFetch", 3, detail0, "down", {0, 7, 0, 0, true, false, false, S},
+                   {}},
+        HandleCase{"ClampedSelectionFetches", 2, {5, 0, 0, 0, true, false, false, S}, "nonsense",
+                   {1, 0, 0, 0, true, false, false, S}, {{"n1", 0, false}}},
+        HandleCase{"NoNodesNoFetch", 0, {0, 0, 2, 0, true, false, false, S}, "down",
+                   {0, 0, 2, 0, true, false, false, S}, {}}),
+    CaseName{});
+
+struct ClampCase {
+  const char* name;
+  int nodes;
+  int selected, scroll;
+  int wantSelected, wantScroll;
+};
+
+class ClampSelectionTest : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P(ClampSelectionTest, Clamps) {
+  const auto& c = GetParam();
+  App app = appWithNodes(c.nodes);
+  app.selected = c.selected;
+  app.scroll = c.scroll;
+  clampSelection(app);
+  EXPECT_EQ(app.selected, c.wantSelected);
+  EXPECT_EQ(app.scroll, c.wantScroll);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClampSelectionTest,
+                         ::testing::Values(ClampCase{"NoNodes", 0, 4, 9, 0, 0},
+                                           ClampCase{"Negative", 3, -2, 5, 0, 5},
+                                           ClampCase{"PastEnd", 3, 3, 5, 2, 5},
+                                           ClampCase{"FarPastEnd", 3, 100, 0, 2, 0},
+                                           ClampCase{"InRange", 3, 1, 2, 1, 2}),
+                         CaseName{});
+
+// A console whose reads hand out prepared chunks, then report a failure.
+class ScriptedConsole : public Console {
+ public:
+  explicit ScriptedConsole(std::deque<std::string> reads) : reads_(std::move(reads)) {}
+  base::Status enterRawMode() override { return {}; }
+  void restore() override {}
+  StopFn installSignalRestore(std::function<void()>) override { return [] {}; }
+  StopFn installResizeHandler(std::function<void()>) override { return [] {}; }
+  TerminalSize terminalSize() override { return {}; }
+  void write(std::string_view) override {}
+  void suspend() override {}
+  ReadOutcome read(std::span<char> buffer, std::size_t& got) override {
+    std::lock_guard lock(mu_);
+    ++calls_;
+    got = 0;
+    if (reads_.empty()) return ReadOutcome::failed;
+    std::string next = std::move(reads_.front());
+    reads_.pop_front();
+    if (next == "<eof>") return ReadOutcome::endOfInput;
+    // Hands out at most the buffer's size, the rest on the next call.
+    got = std::min(next.size(), buffer.size());
+    std::copy_n(next.data(), got, buffer.data());
+    if (got < next.size()) reads_.push_front(next.substr(got));
+    return ReadOutcome::data;
+  }
+  int calls() {
+    std::lock_guard lock(mu_);
+    return calls_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::deque<std::string> reads_;
+  int calls_ = 0;
+};
+
+std::vector<std::string> drain(BoundedQueue<KeyEvent>& q) {
+  std::vector<std::string> out;
+  while (auto ev = q.tryPop()) out.push_back(ev->name);
+  return out;
+}
+
+TEST(ReadKeys, KeepsSixteenOfSeventeen) {
+  auto notifier = std::make_shared<Notifier>();
+  auto q = std::make_shared<BoundedQueue<KeyEvent>>(16, notifier);
+  auto console = std::make_shared<ScriptedConsole>(std::deque<std::string>{std::string(16, 'j') + "q"});
+  readKeys(q, console, base::Context::background());
+  auto got = drain(*q);
+  EXPECT_EQ(got, Names(16, "down"));
+}
+
+TEST(ReadKeys, ReadsEightBytesAtATimeAndNeverJoinsReads) {
+  auto notifier = std::make_shared<Notifier>();
+  auto q = std::make_shared<BoundedQueue<KeyEvent>>(16, notifier);
+  // The arrow's ESC falls at the end of the first 8-byte read, so its pieces
+  // are decoded separately: ESC alone is "back", then "[" and "A" ("ascii").
+  auto console = std::make_shared<ScriptedConsole>(
+      std::deque<std::string>{"jjjjjjj\x1b[A", "<eof>", "k"});
+  readKeys(q, console, base::Context::background());
+  EXPECT_EQ(drain(*q), (Names{"down", "down", "down", "down", "down", "down", "down", "back",
+                              "window-left", "ascii", "up"}));
+  EXPECT_EQ(console->calls(), 5);  // two data reads, end of input, one more, the failure
+}
+
+TEST(ReadKeys, StopsWhenContextDone) {
+  auto notifier = std::make_shared<Notifier>();
+  auto q = std::make_shared<BoundedQueue<KeyEvent>>(16, notifier);
+  auto console = std::make_shared<ScriptedConsole>(std::deque<std::string>{"j", "j"});
+  auto ctx = base::Context::withCancel(base::Context::background());
+  ctx.cancel();
+  readKeys(q, console, ctx);
+  EXPECT_EQ(console->calls(), 0);
+  EXPECT_TRUE(drain(*q).empty());
+}
+
+}  // namespace
+}  // namespace tarn::tui
