@@ -64,19 +64,30 @@ void FlagSet::printDefaults(std::FILE* to) const {
   for (const Flag* f : sorted) {
     std::string line = "  -" + f->name;
     bool zero = false;
+    std::string valueName;
     if (std::holds_alternative<std::string*>(f->target)) {
-      line += " string";
+      valueName = "string";
       zero = f->defaultText.empty();
     } else if (std::holds_alternative<base::Duration*>(f->target)) {
-      line += " duration";
+      valueName = "duration";
       zero = f->defaultText == "0s";
     } else {
       zero = f->defaultText == "false";
     }
+    // A `quoted` word in the description names the value, as in Go.
+    std::string description = f->description;
+    if (const auto open = description.find('`'); open != std::string::npos) {
+      if (const auto close = description.find('`', open + 1); close != std::string::npos) {
+        valueName = description.substr(open + 1, close - open - 1);
+        description.erase(close, 1);
+        description.erase(open, 1);
+      }
+    }
+    if (!valueName.empty()) line += " " + valueName;
     // A one-letter flag without a value name keeps its description on the
     // same line, as Go's listing does.
     line += line.size() <= 4 ? "\t" : "\n    \t";
-    for (char c : f->description) {
+    for (char c : description) {
       if (c == '\n') {
         line += "\n    \t";
       } else {

@@ -174,7 +174,7 @@ TEST(FlagSet, DefaultUsageListsFlagsSorted) {
   bool v = false;
   FlagSet fs("tarn config init");
   fs.boolFlag("force", &force, false, "overwrite existing config");
-  fs.textFlag("tag", &tag, "v1", "release tag");
+  fs.textFlag("tag", &tag, "v1", "install release `tag`\nof the server");
   fs.durationFlag("timeout", &timeout, 60 * base::kSecond, "update HTTP timeout");
   fs.boolFlag("v", &v, false, "verbose");
   Capture out;
@@ -188,8 +188,9 @@ TEST(FlagSet, DefaultUsageListsFlagsSorted) {
             "Usage of tarn config init:\n"
             "  -force\n"
             "    \toverwrite existing config\n"
-            "  -tag string\n"
-            "    \trelease tag (default \"v1\")\n"
+            "  -tag tag\n"
+            "    \tinstall release tag\n"
+            "    \tof the server (default \"v1\")\n"
             "  -timeout duration\n"
             "    \tupdate HTTP timeout (default 1m0s)\n"
             "  -v\tverbose\n");
