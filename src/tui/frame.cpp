@@ -1,0 +1,80 @@
+#include "tui/frame.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "tui/detail_layer.hpp"
+#include "tui/header.hpp"
+#include "tui/line_layout.hpp"
+#include "tui/sheet_layout.hpp"
+#include "tui/text.hpp"
+
+namespace tarn::tui {
+
+namespace {
+
+// The last column is never written, so that no terminal wraps or scrolls
+// when a row is filled to the edge.
+int contentWidth(int width) { return width > 1 ? width - 1 : width; }
+
+// Turns the marquee off again however the frame's composition ends.
+struct MarqueeScope {
+  MarqueeScope(int frame, bool on) { setMarquee(frame, on); }
+  ~MarqueeScope() { setMarquee(0, false); }
+  MarqueeScope(const MarqueeScope&) = delete;
+  MarqueeScope& operator=(const MarqueeScope&) = delete;
+};
+
+std::vector<std::string> frameLines(App& app, int content, int height) {
+  if (content < 30 || height < 8) return tooSmallNotice();
+  std::vector<std::string> lines = headerLines(app, content);
+  const int bodyHeight = std::max(height - static_cast<int>(lines.size()) - 1, 1);
+  std::vector<std::string> body;
+  if (app.detail) {
+    body = renderDetailBody(app, content, bodyHeight);
+  } else if (app.mode == Mode::line) {
+    body = renderLineBody(app, content, bodyHeight);
+  } else {
+    body = renderSheetBody(app, content, bodyHeight);
+  }
+  lines.insert(lines.end(), std::make_move_iterator(body.begin()),
+               std::make_move_iterator(body.end()));
+  lines.push_back(footerLine(app, content));
+  return lines;
+}
+
+}  // namespace
+
+void writeFrame(std::string& buf, int width, int height, const std::vector<std::string>& lines) {
+  if (width <= 0 || height <= 0) return;
+  const int content = contentWidth(width);
+  buf += "\x1b[2J";
+  const std::string empty;
+  for (int row = 0; row < height; ++row) {
+    fmt::format_to(std::back_inserter(buf), "\x1b[{};1H", row + 1);
+    const auto index = static_cast<std::size_t>(row);
+    buf += fitLine(index < lines.size() ? lines[index] : empty, content);
+    buf += "\x1b[K";
+  }
+}
+
+std::string composeFrame(App& app, int width, int height) {
+  app.frameTime = base::nowUTC();
+  const int content = contentWidth(width);
+  MarqueeScope marquee(app.marqueeFrame, content < 100);
+  std::string buf;
+  // Rows are mostly plain text with a few colour sequences; reserving about
+  // twice the cell count avoids regrowing the buffer for each frame.
+  buf.reserve(static_cast<std::size_t>(std::max(width, 1)) * static_cast<std::size_t>(std::max(height, 1)) * 2 + 64);
+  buf += "\x1b[?25l";
+  writeFrame(buf, width, height, frameLines(app, content, height));
+  return buf;
+}
+
+void render(App& app, Console& console) {
+  const TerminalSize size = console.terminalSize();
+  console.write(composeFrame(app, size.width, size.height));
+}
+
+}  // namespace tarn::tui
