@@ -5,9 +5,8 @@ function(tarn_warnings target)
     -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
     -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
     -Wmisleading-indentation -Wduplicated-cond -Wlogical-op
-    # g++ 12 reports false -Wrestrict overlaps inside std::string at -O2 (GCC bug 105329).
-    # and false dangling-pointer / maybe-uninitialized reports from simdjson's inlined
-    # iterators at -O2; debug builds still show the real ones.
+    # At -O2, g++ 12 reports false -Wrestrict overlaps inside std::string (GCC bug 105329)
+    # and false dangling-pointer and maybe-uninitialized uses in simdjson's inlined iterators.
     -Wno-restrict -Wno-dangling-pointer -Wno-maybe-uninitialized)
   if(TARN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
