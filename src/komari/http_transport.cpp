@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <mutex>
 
 namespace tarn::komari {
@@ -105,8 +107,11 @@ base::Result<HTTPReply> Transport::exchange(const base::Context& ctx,
       contextBound = true;
     }
   }
-  const auto limitMs = std::max<long>(
-      1, static_cast<long>(std::chrono::ceil<std::chrono::milliseconds>(limit).count()));
+  // Rounded up, so that a context-bound exchange ends at or after the
+  // deadline; capped where a 32-bit long ends (about 24 days).
+  const auto limitMs = static_cast<long>(
+      std::clamp<std::int64_t>(std::chrono::ceil<std::chrono::milliseconds>(limit).count(), 1,
+                               std::numeric_limits<std::int32_t>::max()));
 
   auto session = checkout();
   if (!session->ok()) return base::fail("cannot create an HTTP handle");

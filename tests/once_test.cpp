@@ -1,0 +1,225 @@
+// `tarn --once` end to end: the real binary against the simulated server,
+// with a private HOME and no standard input.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim_process.hpp"
+
+extern char** environ;
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+using tarn::testing::SimProcess;
+
+constexpr const char* kKey = "once-api-key-0123456789";
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+// A fresh, empty directory that is removed again at the end.
+class TempHome {
+ public:
+  TempHome() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tarn-once-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~TempHome() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Runs tarn with `args`, HOME set to a private directory, the TARN_*
+// variables and proxies removed, and stdin from /dev/null. Kills it after
+// 60 seconds.
+RunResult runTarn(const std::vector<std::string>& args) {
+  TempHome home;
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string kv = *e;
+    if (kv.starts_with("TARN_") || kv.starts_with("HOME=") || kv.starts_with("XDG_CONFIG_HOME=") ||
+        kv.starts_with("NO_COLOR=") || kv.find("_proxy=") != std::string::npos ||
+        kv.find("_PROXY=") != std::string::npos) {
+      continue;
+    }
+    env.push_back(kv);
+  }
+  env.push_back("HOME=" + home.path());
+  env.push_back("CI=true");
+  std::vector<char*> envp;
+  for (auto& kv : env) envp.push_back(kv.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> argvStore{TARN_BINARY};
+  argvStore.insert(argvStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int outPipe[2], errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  if (rc != 0) throw std::runtime_error("posix_spawn failed");
+
+  RunResult result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (::poll(fds, 2, 200) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+      char buf[4096];
+      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  if (open > 0) ::kill(pid, SIGKILL);
+  for (auto& f : fds) {
+    if (f.fd >= 0) ::close(f.fd);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+TEST(Once, GuestSummary) {
+  SimProcess sim({"--nodes", "12"});
+  const RunResult r = runTarn({"--once", "--url", sim.url()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_THAT(firstLine(r.out), StartsWith(""));
+  EXPECT_THAT(firstLine(r.out), ::testing::EndsWith(" (" + sim.url() + ")"));
+  EXPECT_THAT(r.out, HasSubstr("\nAuth: guest\n"));
+  EXPECT_THAT(r.out, HasSubstr("\nVersion: "));
+  EXPECT_THAT(r.out, HasSubstr("  RPC: 2.0\n"));
+  EXPECT_THAT(r.out, ::testing::ContainsRegex("\nOnline: [0-9]+/[0-9]+\n"));
+  EXPECT_THAT(r.out, ::testing::ContainsRegex("\n- web-01 +online +CPU +[0-9.]+% RAM +[0-9.]+% Disk"));
+  EXPECT_THAT(r.out, Not(HasSubstr("internal-build")));  // hidden
+  EXPECT_THAT(r.out, Not(HasSubstr("\x1b")));
+}
+
+TEST(Once, WithAPIKey) {
+  SimProcess sim({"--nodes", "12", "--api-key", kKey});
+  const RunResult r = runTarn({"--once", "--url", sim.url(), "--api-key", kKey});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\nAuth: logged in as "));
+  EXPECT_THAT(r.out, Not(HasSubstr("Node detail: unavailable")));
+  EXPECT_THAT(r.out, Not(HasSubstr("internal-build")));  // hidden by the admin list too
+
+  sim.setFault("admin:listClients=http:500");
+  const RunResult failed = runTarn({"--once", "--url", sim.url(), "--api-key", kKey});
+  ASSERT_EQ(failed.status, 0) << failed.err;
+  EXPECT_THAT(failed.out, HasSubstr("\nNode detail: unavailable (admin:listClients: HTTP 500)\n"));
+}
+
+TEST(Once, FailingCalls) {
+  SimProcess sim({"--nodes", "3"});
+  struct Case {
+    const char* fault;
+    const char* err;  // whole standard error
+  };
+  const Case cases[] = {
+      {"common:getNodes=http:500", "tarn: common:getNodes: HTTP 500\n"},
+      {"common:getNodes=rpc:-32603:boom", "tarn: common:getNodes: RPC -32603: boom\n"},
+      {"common:getNodes=no-result", "tarn: common:getNodes: empty result\n"},
+      {"common:getNodesLatestStatus=http:502", "tarn: common:getNodesLatestStatus: HTTP 502\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    sim.setFault("clear");
+    sim.setFault(c.fault);
+    const RunResult r = runTarn({"--once", "--url", sim.url()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+
+  sim.setFault("clear");
+  sim.setFault("common:getNodes=malformed");
+  const RunResult malformed = runTarn({"--once", "--url", sim.url()});
+  EXPECT_EQ(malformed.status, 1);
+  EXPECT_THAT(malformed.err, StartsWith("tarn: common:getNodes: decode response: "));
+
+  // Neither way to the public settings works: the summary still comes, with
+  // the default site name.
+  sim.setFault("clear");
+  sim.setFault("common:getPublicInfo=http:500");
+  sim.setFault("public=http:404");
+  const RunResult noPublic = runTarn({"--once", "--url", sim.url()});
+  ASSERT_EQ(noPublic.status, 0) << noPublic.err;
+  EXPECT_EQ(firstLine(noPublic.out), "Komari (" + sim.url() + ")");
+}
+
+TEST(Once, TimeOut) {
+  SimProcess sim({"--nodes", "3", "--fault", "common:getNodes=hang"});
+  const auto started = std::chrono::steady_clock::now();
+  const RunResult r = runTarn({"--once", "--url", sim.url(), "--timeout", "500ms"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, StartsWith("tarn: common:getNodes: "));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST(Once, PasswordIsMaskedInTheTitle) {
+  SimProcess sim({"--nodes", "3"});
+  const std::string hostPort = sim.url().substr(std::string("http://").size());
+  const RunResult r = runTarn({"--once", "--url", "http://alice:pa55word@" + hostPort + "/"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(firstLine(r.out), ::testing::EndsWith(" (http://alice:xxxxx@" + hostPort + ")"));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("pa55word")));
+}
+
+TEST(Once, OlderServerShapes) {
+  SimProcess sim({"--nodes", "12", "--time-format", "offset", "--traffic-names", "out-in",
+                  "--no-public-info-method", "--legacy-permission-error", "--no-list-clients"});
+  const RunResult r = runTarn({"--once", "--url", sim.url()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, ::testing::ContainsRegex("\n- web-01 +online "));
+}
+
+}  // namespace
