@@ -131,24 +131,27 @@ std::vector<DetailSection> historyMetricSections(const DetailInput& in,
   const std::int64_t diskTotal = in.node.DiskTotal;
   const std::size_t n = samples.size();
 
-  // One walk over the samples fills all seven series, the summary and the
-  // time range; a 30-day window holds up to 1,200 of them.
-  std::vector<double> cpu, ram, disk, netOut, netIn, conn, proc;
-  for (auto* v : {&cpu, &ram, &disk, &netOut, &netIn, &conn, &proc}) v->reserve(n);
+  // The per-sample percentages come first, in a loop of their own: the
+  // toolkit calls in it would otherwise force the many running values of the
+  // main walk out of registers on every sample (up to 1,200 of them).
+  std::vector<double> ram(n), disk(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    ram[i] = ramPercent(samples[i], memTotal);
+    disk[i] = diskPercent(samples[i], diskTotal);
+  }
+  // One walk fills the other five series, the summary and the time range.
+  std::vector<double> cpu(n), netOut(n), netIn(n), conn(n), proc(n);
   SummaryAccumulator acc;
   const komari::NullTime* first = nullptr;
   const komari::NullTime* last = nullptr;
-  for (const komari::Status& x : samples) {
-    const double r = ramPercent(x, memTotal);
-    const double d = diskPercent(x, diskTotal);
-    acc.add(x, r, d);
-    cpu.push_back(x.CPU);
-    ram.push_back(r);
-    disk.push_back(d);
-    netOut.push_back(static_cast<double>(x.NetOut));
-    netIn.push_back(static_cast<double>(x.NetIn));
-    conn.push_back(static_cast<double>(x.Connections));
-    proc.push_back(static_cast<double>(x.Process));
+  for (std::size_t i = 0; i < n; ++i) {
+    const komari::Status& x = samples[i];
+    acc.add(x, ram[i], disk[i]);
+    cpu[i] = x.CPU;
+    netOut[i] = static_cast<double>(x.NetOut);
+    netIn[i] = static_cast<double>(x.NetIn);
+    conn[i] = static_cast<double>(x.Connections);
+    proc[i] = static_cast<double>(x.Process);
     if (x.Time.valid) {
       if (first == nullptr) first = &x.Time;
       last = &x.Time;

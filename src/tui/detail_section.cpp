@@ -61,6 +61,13 @@ std::vector<std::string> detailSectionGrid(const Style& style,
   const std::size_t rows = (sections.size() + cols - 1) / cols;
   out.reserve(rows * kDetailCardHeight);
 
+  // Cards of four or more columns are exactly as wide as asked (borders,
+  // box lines and blank cards alike), so a joined row is one known width and
+  // only needs the blanks of the remainder: the same line fitLine would give,
+  // without measuring it again.
+  const bool exact = shape.cardWidth >= 4;
+  const int used = shape.columns * shape.cardWidth + kDetailCardGap * (shape.columns - 1);
+  const std::string pad(static_cast<std::size_t>(std::max(width - used, 0)), ' ');
   std::vector<std::vector<std::string>> cards(cols);
   for (std::size_t first = 0; first < sections.size(); first += cols) {
     for (std::size_t c = 0; c < cols; ++c) {
@@ -74,12 +81,19 @@ std::vector<std::string> detailSectionGrid(const Style& style,
       }
     }
     for (std::size_t k = 0; k < kDetailCardHeight; ++k) {
-      std::string line = cards[0][k];
+      std::string line;
+      line.reserve(cards[0][k].size() * cols + pad.size() + gap.size());
+      line += cards[0][k];
       for (std::size_t c = 1; c < cols; ++c) {
         line += gap;
         line += cards[c][k];
       }
-      out.push_back(fitLine(line, width));
+      if (exact) {
+        line += pad;
+        out.push_back(std::move(line));
+      } else {
+        out.push_back(fitLine(line, width));
+      }
     }
   }
   return out;
