@@ -85,6 +85,22 @@ TEST(DetailSectionGrid, FiveSectionsLeaveTheLastRightCardBlank) {
   EXPECT_EQ(grid[15], inner(" E", 49) + "  " + blank);
 }
 
+TEST(DetailSectionGrid, EveryLineIsExactlyTheWidth) {
+  AxisChart chart;
+  chart.Values = {3, 1, 4, 1, 5, 9, 2, 6};
+  std::vector<DetailSection> sections{section("Wide 東京 title", {" 東京東京東京東京東京東京东京"}),
+                                      section("B", {}), section("C", {" c"})};
+  sections[1].Chart = chart;
+  for (const Style& style : {kPlain, Style{false, false}, Style{true, false}}) {
+    for (int width : {1, 2, 3, 4, 5, 6, 41, 86, 95, 96, 97, 150}) {
+      const Lines grid = detailSectionGrid(style, sections, width, width < 96 ? 1 : 2);
+      for (const std::string& line : grid) {
+        EXPECT_EQ(displayWidth(line), width) << width << ": " << line;
+      }
+    }
+  }
+}
+
 TEST(DetailSectionCard, ShowsTheFirstFourLinesOnly) {
   const Lines card = detailSectionCard(kPlain, "Loss", {" 1", " 2", " 3", " 4", " 5"}, nullptr,
                                        30, 7);
