@@ -10,10 +10,7 @@
 #include <string>
 
 #include "tui/app.hpp"
-#include "tui/header.hpp"
-#include "tui/line_layout.hpp"
-#include "tui/sheet_layout.hpp"
-#include "tui/text.hpp"
+#include "tui/frame.hpp"
 
 namespace {
 
@@ -71,31 +68,11 @@ tui::App makeApp(int count, tui::Mode mode) {
   return app;
 }
 
-// What frame composition does for a list-layer frame: header, body and
-// footer, each row fitted and positioned.
-std::string composeDirect(tui::App& app, int width, int height) {
-  const int content = width - 1;
-  std::vector<std::string> lines = tui::headerLines(app, content);
-  const int body = height - static_cast<int>(lines.size()) - 1;
-  std::vector<std::string> rows = app.mode == tui::Mode::line
-                                      ? tui::renderLineBody(app, content, body)
-                                      : tui::renderSheetBody(app, content, body);
-  lines.insert(lines.end(), rows.begin(), rows.end());
-  lines.push_back(tui::footerLine(app, content));
-  std::string out = "\x1b[?25l\x1b[2J";
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    out += "\x1b[" + std::to_string(i + 1) + ";1H";
-    out += tui::fitLine(lines[i], content);
-    out += "\x1b[K";
-  }
-  return out;
-}
-
 void frame(benchmark::State& state, tui::Mode mode) {
   tui::App app = makeApp(static_cast<int>(state.range(0)), mode);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string out = composeDirect(app, kWidth, kHeight);
+    std::string out = tui::composeFrame(app, kWidth, kHeight);
     bytes = out.size();
     benchmark::DoNotOptimize(out);
   }
