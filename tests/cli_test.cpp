@@ -357,6 +357,8 @@ TEST(Cli, CommandLine) {
        {{cfg, "{\"url\":\"" + url + "\"}"}}, none, "tarn: ", 1, {}, true},
       {"closed port", {"--once", "--timeout", "1s", "--url", url}, {}, {}, none, "tarn: ", 1, {},
        true},
+      {"dashboard without a terminal", {"--url", url, "--interval", "0"}, {}, {}, none, "tarn: ",
+       1, {}, true},
 
       // The settings-path argument.
       {"--config separate", {"--config", "a.json", "config", "path"}, {}, {}, "a.json\n", none, 0},
@@ -364,6 +366,9 @@ TEST(Cli, CommandLine) {
        "b.json\n", none, 0},
       {"--config= leaves the default", {"--config=", "config", "path"}, {}, {},
        kDefaultPath + "\n", none, 0},
+      {"--config before the subcommand", {"--config", "x.json", "config", "show"}, {},
+       {{"x.json", R"({"mode":"line"})"}},
+       "x.json\n" + replaceAll(kDefaultFile, "\"sheet\"", "\"line\""), none, 0},
       {"--config after the subcommand", {"config", "show", "--config", "x.json"}, {},
        {{"x.json", R"({"url":"https://x.example.com"})"}},
        "x.json\n" + replaceAll(kDefaultFile, "\"url\": \"\"", "\"url\": \"https://x.example.com\""),
