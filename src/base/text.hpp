@@ -43,6 +43,12 @@ DecodedRune decodeRune(std::string_view s);
 // what %q keeps as it is.
 bool isPrint(char32_t r);
 
+// The simple lower-case mapping of one code point (itself when it has none).
+char32_t toLowerRune(char32_t r);
+// `s` with every code point lower-cased by toLowerRune, as Go's
+// strings.ToLower; bytes that are not valid UTF-8 are kept.
+std::string toLower(std::string_view s);
+
 // `s` with C0 control characters (except line feed and carriage return), DEL
 // and the C1 controls U+0080 to U+009F replaced by "?", and line feed and
 // carriage return replaced by a blank; everything else, including invalid
