@@ -10,6 +10,25 @@ constexpr char kLowerHex[] = "0123456789abcdef";
 
 bool isContinuation(unsigned char b) { return (b & 0xC0U) == 0x80U; }
 
+void appendUTF8(std::string& out, char32_t r) {
+  const auto c = static_cast<std::uint32_t>(r);
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0U | (c >> 6)));
+    out.push_back(static_cast<char>(0x80U | (c & 0x3FU)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0U | (c >> 12)));
+    out.push_back(static_cast<char>(0x80U | ((c >> 6) & 0x3FU)));
+    out.push_back(static_cast<char>(0x80U | (c & 0x3FU)));
+  } else {
+    out.push_back(static_cast<char>(0xF0U | (c >> 18)));
+    out.push_back(static_cast<char>(0x80U | ((c >> 12) & 0x3FU)));
+    out.push_back(static_cast<char>(0x80U | ((c >> 6) & 0x3FU)));
+    out.push_back(static_cast<char>(0x80U | (c & 0x3FU)));
+  }
+}
+
 // Appends `digits` lower-case hexadecimal digits of `v` after `prefix`.
 void appendHex(std::string& out, const char* prefix, std::uint32_t v, int digits) {
   out += prefix;
@@ -179,6 +198,22 @@ std::string toLowerAscii(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string toLower(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  while (!s.empty()) {
+    const DecodedRune d = decodeRune(s);
+    const char32_t low = toLowerRune(d.rune);
+    if ((d.rune == kRuneError && d.size == 1) || low == d.rune) {
+      out.append(s.substr(0, d.size));
+    } else {
+      appendUTF8(out, low);
+    }
+    s.remove_prefix(d.size);
   }
   return out;
 }

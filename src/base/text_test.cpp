@@ -99,6 +99,26 @@ TEST(ToLowerAscii, OnlyAsciiLetters) {
   EXPECT_EQ(toLowerAscii("URL Api_Key-Ü"), "url api_key-Ü");
 }
 
+TEST(ToLower, SimpleUnicodeMapping) {
+  const struct {
+    const char* name;
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {"ascii", "URL Api_Key", "url api_key"},
+      {"Latin-1", "ÄÖÜ ß", "äöü ß"},
+      {"alternating pairs", "ĀāĂ", "āāă"},
+      {"Kelvin sign", "\xe2\x84\xaa", "k"},
+      {"dotted capital I", "\xc4\xb0NTERVAL", "interval"},
+      {"Greek and Cyrillic", "ΣΑ ЖЯ", "σα жя"},
+      {"Deseret above the BMP", "\xf0\x90\x90\x80", "\xf0\x90\x90\xa8"},
+      {"invalid bytes kept", "A\xff" "B", "a\xff" "b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(toLower(c.in), c.want) << c.name;
+  }
+}
+
 TEST(CleanControl, ReplacesControls) {
   const struct {
     const char* name;

@@ -133,7 +133,7 @@ base::Result<bool> parseBool(std::string_view s) {
 }
 
 base::Result<Config> Set(const Config& cfg, std::string_view key, std::string_view value) {
-  const std::string k(base::trimSpace(base::toLowerAscii(key)));
+  const std::string k(base::trimSpace(base::toLower(key)));
   const std::string v(base::trimSpace(value));
   Config c = cfg;
   if (k == "url") {

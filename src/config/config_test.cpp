@@ -348,6 +348,9 @@ TEST(Set, Keys) {
        "invalid config mode \"Line\": use sheet or line"},
       {"bad interval", "interval", "0s", std::nullopt, "invalid config interval \"0s\""},
       {"unknown key", " Colour ", "red", std::nullopt, "unknown config key \"colour\""},
+      {"Unicode lower-casing", "\xc4\xb0NTERVAL", "1m",
+       Config{"old", "oldkey", "1m", "10s", "sheet", false, false}, ""},
+      {"unknown key lower-cased", "FARBE-Ä", "x", std::nullopt, "unknown config key \"farbe-ä\""},
       {"bad bool", "ascii", "maybe", std::nullopt, "invalid bool \"maybe\""},
   };
   for (const auto& c : cases) {
