@@ -250,6 +250,7 @@ class SimProcess {
     cli.set_connection_timeout(5, 0);
     cli.set_read_timeout(10, 0);
     cli.set_write_timeout(10, 0);
+    cli.set_tcp_nodelay(true);
     return cli;
   }
 

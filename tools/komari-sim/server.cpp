@@ -47,7 +47,7 @@ class ConnectionThreads : public httplib::TaskQueue {
     // Idle keep-alive connections notice the closed listener only at their
     // next poll; threads still busy after this get abandoned at exit.
     std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait_for(lock, std::chrono::seconds(2), [this] { return active_ == 0; });
+    cv_.wait_for(lock, std::chrono::seconds(1), [this] { return active_ == 0; });
   }
 
  private:
