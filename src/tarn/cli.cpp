@@ -161,15 +161,17 @@ config::Config applyEnv(config::Config cfg) {
   return cfg;
 }
 
+// Messages can carry text from a server or a file name; control characters in
+// them must not reach the terminal.
 int fatal(const base::Error& err) {
   std::fflush(stdout);
-  fmt::print(stderr, "tarn: {}\n", err.message);
+  fmt::print(stderr, "tarn: {}\n", base::cleanControl(err.message));
   return 1;
 }
 
 int usageError(const base::Error& err) {
   std::fflush(stdout);
-  fmt::print(stderr, "tarn: {}\n\n", err.message);
+  fmt::print(stderr, "tarn: {}\n\n", base::cleanControl(err.message));
   printHelp(stderr);
   return 1;
 }

@@ -27,7 +27,8 @@ ConfigArgSplit splitConfigArg(std::span<const std::string> args);
 // TARN_ASCII, NO_COLOR or TARN_NO_COLOR are true-like.
 config::Config applyEnv(config::Config cfg);
 
-// Writes "tarn: <message>" to standard error; returns the exit status 1.
+// Writes "tarn: <message>" to standard error, with control characters in the
+// message replaced as base::cleanControl does; returns the exit status 1.
 int fatal(const base::Error& err);
 
 // Writes the fatal line, an empty line and the general help to standard
