@@ -1,6 +1,7 @@
 #include "server.hpp"
 
 #include <dirent.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -56,15 +57,16 @@ class ConnectionThreads : public httplib::TaskQueue {
   int active_ = 0;
 };
 
-// Closes the TCP connection that carries `req` without a reply. httplib does
+// Finds the descriptor of the TCP connection that carries `req`. httplib does
 // not hand out the socket, so it is found by its peer port among our own
-// descriptors; shutdown() leaves closing the descriptor to httplib.
-void dropConnection(const httplib::Request& req) {
+// descriptors (the server makes no outgoing connections). Returns -1 if none.
+int connectionFd(const httplib::Request& req) {
   DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) return;
+  if (dir == nullptr) return -1;
+  int found = -1;
   while (dirent* e = ::readdir(dir)) {
     char* end = nullptr;
-    long fd = std::strtol(e->d_name, &end, 10);
+    const long fd = std::strtol(e->d_name, &end, 10);
     if (end == e->d_name || *end != '\0') continue;
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
@@ -76,10 +78,22 @@ void dropConnection(const httplib::Request& req) {
       port = ntohs(reinterpret_cast<sockaddr_in6*>(&peer)->sin6_port);
     }
     if (port == req.remote_port) {
-      ::shutdown(static_cast<int>(fd), SHUT_RDWR);
+      found = static_cast<int>(fd);
+      break;
     }
   }
   ::closedir(dir);
+  return found;
+}
+
+// Returns true once the client has closed its side of the connection.
+bool peerClosed(int fd) {
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN | POLLRDHUP, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  if ((p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return true;
+  char c = 0;
+  return ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 const char* kJson = "application/json; charset=utf-8";
@@ -217,15 +231,25 @@ bool SimServer::applyFault(const Fault& f, const std::string& method, const std:
         return true;
       }
       return false;
-    case K::Hang:
-      pause(kHangLimit);
+    case K::Hang: {
+      // Wait until the client gives up or the server stops, checking now
+      // and then so that abandoned requests do not pile up threads.
+      const int fd = connectionFd(req);
+      const auto until = std::chrono::steady_clock::now() + kHangLimit;
+      while (std::chrono::steady_clock::now() < until && !peerClosed(fd) &&
+             pause(std::chrono::milliseconds(100))) {
+      }
       res.status = 503;
       res.set_header("Connection", "close");
       return true;
-    case K::Drop:
-      dropConnection(req);
+    }
+    case K::Drop: {
+      // shutdown() ends the exchange; closing the descriptor is left to httplib.
+      const int fd = connectionFd(req);
+      if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
       res.set_header("Connection", "close");
       return true;
+    }
   }
   return false;
 }
