@@ -101,7 +101,35 @@ void runFrames(benchmark::State& state, int tab) {
 void BM_DetailFrameOverview(benchmark::State& state) { runFrames(state, 0); }
 void BM_DetailFrameHistory30d(benchmark::State& state) { runFrames(state, 2); }
 
+// Both frames in turn within each iteration, so that a busy machine slows
+// them alike; reports each one's mean time and their ratio.
+void BM_DetailFramePair(benchmark::State& state) {
+  tui::App overview = makeApp(0);
+  tui::App history = makeApp(2);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration overviewTime{};
+  Clock::duration historyTime{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const std::string a = tui::composeFrame(overview, kWidth, kHeight);
+    const auto t1 = Clock::now();
+    const std::string b = tui::composeFrame(history, kWidth, kHeight);
+    const auto t2 = Clock::now();
+    benchmark::DoNotOptimize(a.data());
+    benchmark::DoNotOptimize(b.data());
+    overviewTime += t1 - t0;
+    historyTime += t2 - t1;
+  }
+  const double n = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  const double o = std::chrono::duration<double, std::nano>(overviewTime).count() / n;
+  const double h = std::chrono::duration<double, std::nano>(historyTime).count() / n;
+  state.counters["overview_ns"] = o;
+  state.counters["history_ns"] = h;
+  state.counters["ratio"] = o > 0 ? h / o : 0;
+}
+
 BENCHMARK(BM_DetailFrameOverview);
 BENCHMARK(BM_DetailFrameHistory30d);
+BENCHMARK(BM_DetailFramePair);
 
 }  // namespace
