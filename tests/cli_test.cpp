@@ -3,6 +3,7 @@
 // status byte for byte.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,8 +11,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -87,7 +86,9 @@ std::string configHelp(const std::string& path) {
   return "tarn config - persistent settings\n"
          "\n"
          "Default path:\n"
-         "  " + path + "\n"
+         "  " +
+         path +
+         "\n"
          "\n"
          "Commands:\n"
          "  tarn config path\n"
@@ -122,7 +123,9 @@ std::string updateHelp() {
          "  --timeout 60s    HTTP timeout\n"
          "\n"
          "Default API URL:\n"
-         "  "s + tarn::cli::kDefaultUpdateAPIURL + "\n"
+         "  "s +
+         tarn::cli::kDefaultUpdateAPIURL +
+         "\n"
          "\n"
          "Examples:\n"
          "  tarn update --check\n"
@@ -274,8 +277,8 @@ struct Row {
 };
 
 TEST(Cli, CommandLine) {
-  const std::string version = "tarn "s + tarn::cli::kVersion + "\ncommit: " +
-                              tarn::cli::kCommit + "\nbuilt:  " + tarn::cli::kDate + "\n";
+  const std::string version = "tarn "s + tarn::cli::kVersion + "\ncommit: " + tarn::cli::kCommit +
+                              "\nbuilt:  " + tarn::cli::kDate + "\n";
   const std::string cfg = ".config/tarn/config.json";
   const std::string url = "http://127.0.0.1:" + std::to_string(closedPort());
   const std::string broken = "{\"url\": 5}";
@@ -284,6 +287,7 @@ TEST(Cli, CommandLine) {
       "field url of type string\n";
   const std::string none;
 
+  // clang-format off
   const std::vector<Row> rows = {
       // Version and help texts.
       {"version", {"version"}, {}, {}, version, none, 0},
@@ -444,6 +448,7 @@ TEST(Cli, CommandLine) {
       {"config set on a broken file", {"config", "set", "url", "x"}, {}, {{cfg, broken}}, none,
        brokenErr, 1, {{cfg, broken}}},
   };
+  // clang-format on
 
   const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
   for (const Row& row : rows) {

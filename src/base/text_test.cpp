@@ -95,9 +95,7 @@ TEST(TrimSpace, UnicodeWhiteSpace) {
   }
 }
 
-TEST(ToLowerAscii, OnlyAsciiLetters) {
-  EXPECT_EQ(toLowerAscii("URL Api_Key-Ü"), "url api_key-Ü");
-}
+TEST(ToLowerAscii, OnlyAsciiLetters) { EXPECT_EQ(toLowerAscii("URL Api_Key-Ü"), "url api_key-Ü"); }
 
 TEST(ToLower, SimpleUnicodeMapping) {
   const struct {
@@ -112,7 +110,11 @@ TEST(ToLower, SimpleUnicodeMapping) {
       {"dotted capital I", "\xc4\xb0NTERVAL", "interval"},
       {"Greek and Cyrillic", "ΣΑ ЖЯ", "σα жя"},
       {"Deseret above the BMP", "\xf0\x90\x90\x80", "\xf0\x90\x90\xa8"},
-      {"invalid bytes kept", "A\xff" "B", "a\xff" "b"},
+      {"invalid bytes kept",
+       "A\xff"
+       "B",
+       "a\xff"
+       "b"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(toLower(c.in), c.want) << c.name;
@@ -130,7 +132,10 @@ TEST(CleanControl, ReplacesControls) {
       {"line ends become blanks", "a\nb\rc", "a b c"},
       {"tab and NUL", "a\tb\0c"s, "a?b?c"},
       {"DEL", "a\x7f", "a?"},
-      {"C1 CSI", "\xc2\x9b" "31m", "?31m"},
+      {"C1 CSI",
+       "\xc2\x9b"
+       "31m",
+       "?31m"},
       {"C1 edges", "\xc2\x80\xc2\x9f\xc2\xa0", "??\xc2\xa0"},
       {"Unicode kept", "東京 🙂", "東京 🙂"},
       {"invalid bytes kept", "\xff\x9b", "\xff\x9b"},

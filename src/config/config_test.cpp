@@ -76,8 +76,9 @@ class ConfigTest : public ::testing::Test {
 
 Config make(std::string url, std::string key, std::string interval, std::string timeout,
             std::string mode, bool ascii, bool noColor) {
-  return Config{std::move(url), std::move(key), std::move(interval), std::move(timeout),
-                std::move(mode), ascii, noColor};
+  return Config{
+      std::move(url), std::move(key), std::move(interval), std::move(timeout), std::move(mode),
+      ascii,          noColor};
 }
 
 TEST_F(ConfigTest, PathResolution) {
@@ -163,7 +164,9 @@ TEST_F(ConfigTest, LoadFileContents) {
        make("https://k.example.com", "k1", "2s", "3s", "line", true, true), ""},
       {"keys ignore case", R"({"MODE":"line","Api_Key":"k","No_Color":true})",
        make("", "k", "5s", "10s", "line", false, true), ""},
-      {"Kelvin sign folds to k", "{\"api_\xe2\x84\xaa" "ey\":\"k\"}",
+      {"Kelvin sign folds to k",
+       "{\"api_\xe2\x84\xaa"
+       "ey\":\"k\"}",
        make("", "k", "5s", "10s", "sheet", false, false), ""},
       {"later duplicate wins", R"({"url":"a","URL":"b"})",
        make("b", "", "5s", "10s", "sheet", false, false), ""},
@@ -256,8 +259,7 @@ TEST_F(ConfigTest, SaveKeepsAPIKeyAndPermissions) {
   const std::string path = useFile("config.json");
   write(path, "old");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-  const auto saved =
-      Save(make("u", "sec\"ret\\\n\x01\xff", "1m", "2s", "line", true, false));
+  const auto saved = Save(make("u", "sec\"ret\\\n\x01\xff", "1m", "2s", "line", true, false));
   ASSERT_TRUE(saved.has_value()) << saved.error().message;
   EXPECT_EQ(read(path),
             "{\n"
@@ -338,10 +340,8 @@ TEST(Set, Keys) {
       {"timeout", "timeout", "30s", Config{"old", "oldkey", "5s", "30s", "sheet", false, false},
        ""},
       {"mode", "mode", "line", Config{"old", "oldkey", "5s", "10s", "line", false, false}, ""},
-      {"ascii yes", "ascii", "Yes", Config{"old", "oldkey", "5s", "10s", "sheet", true, false},
-       ""},
-      {"no-color", "no-color", "1", Config{"old", "oldkey", "5s", "10s", "sheet", false, true},
-       ""},
+      {"ascii yes", "ascii", "Yes", Config{"old", "oldkey", "5s", "10s", "sheet", true, false}, ""},
+      {"no-color", "no-color", "1", Config{"old", "oldkey", "5s", "10s", "sheet", false, true}, ""},
       {"no_color", "No_Color", " on ", Config{"old", "oldkey", "5s", "10s", "sheet", false, true},
        ""},
       {"mode keeps case and fails", "mode", "Line", std::nullopt,
@@ -370,11 +370,29 @@ TEST(ParseBool, Vocabulary) {
     std::string in;
     std::optional<bool> want;
   } cases[] = {
-      {"1", true},    {"t", true},     {"T", true},      {"TRUE", true},  {"true", true},
-      {"True", true}, {"0", false},    {"f", false},     {"F", false},    {"FALSE", false},
-      {"false", false}, {"False", false}, {"on", true},  {"ON", true},    {"Yes", true},
-      {"yEs", true},  {"off", false},  {"No", false},    {"tRuE", std::nullopt},
-      {"y", std::nullopt}, {"2", std::nullopt}, {"", std::nullopt}, {" true", std::nullopt},
+      {"1", true},
+      {"t", true},
+      {"T", true},
+      {"TRUE", true},
+      {"true", true},
+      {"True", true},
+      {"0", false},
+      {"f", false},
+      {"F", false},
+      {"FALSE", false},
+      {"false", false},
+      {"False", false},
+      {"on", true},
+      {"ON", true},
+      {"Yes", true},
+      {"yEs", true},
+      {"off", false},
+      {"No", false},
+      {"tRuE", std::nullopt},
+      {"y", std::nullopt},
+      {"2", std::nullopt},
+      {"", std::nullopt},
+      {" true", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto got = parseBool(c.in);

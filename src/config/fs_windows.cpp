@@ -78,8 +78,8 @@ base::Status makeDirsPrivate(const std::string& dir) {
 }
 
 base::Status writeFilePrivate(const std::string& path, std::string_view data) {
-  Descriptor d{::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
-                       _S_IREAD | _S_IWRITE)};
+  Descriptor d{
+      ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE)};
   if (d.fd < 0) return base::fail(pathError("open", path, errno));
   while (!data.empty()) {
     const int n = ::_write(d.fd, data.data(), static_cast<unsigned>(data.size()));

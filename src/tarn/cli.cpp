@@ -103,9 +103,8 @@ int runDashboard(const std::string& program, std::span<const std::string> args) 
     // arithmetic of the clock from overflowing.
     constexpr base::Duration kCentury = 100 * 8766 * base::kHour;
     const auto ctx = base::Context::withTimeout(
-        base::Context::background(),
-        std::chrono::duration_cast<base::Clock::duration>(
-            std::chrono::nanoseconds(std::min(f.timeout, kCentury))));
+        base::Context::background(), std::chrono::duration_cast<base::Clock::duration>(
+                                         std::chrono::nanoseconds(std::min(f.timeout, kCentury))));
     auto snap = client->Snapshot(ctx);
     ctx.cancel();
     if (!snap) return fatal(snap.error());

@@ -29,7 +29,9 @@ TEST(SplitConfigArg, TakesTheTwoDashForms) {
       {"value may look like a flag", {"--config", "--once"}, {}, "--once"},
       {"single dash not taken", {"-config", "x.json"}, {"-config", "x.json"}, ""},
       {"single dash equals not taken", {"-config=x.json"}, {"-config=x.json"}, ""},
-      {"before a subcommand", {"--config", "x.json", "config", "show"}, {"config", "show"},
+      {"before a subcommand",
+       {"--config", "x.json", "config", "show"},
+       {"config", "show"},
        "x.json"},
       {"prefix only", {"--configx", "--config-file=y"}, {"--configx", "--config-file=y"}, ""},
   };
@@ -43,8 +45,8 @@ TEST(SplitConfigArg, TakesTheTwoDashForms) {
 // Sets the overlay variables for one case and clears them afterwards.
 class EnvTest : public ::testing::Test {
  protected:
-  static constexpr const char* kNames[] = {"TARN_URL",   "TARN_API_KEY", "TARN_INTERVAL",
-                                           "TARN_TIMEOUT", "TARN_MODE",  "TARN_ASCII",
+  static constexpr const char* kNames[] = {"TARN_URL",      "TARN_API_KEY", "TARN_INTERVAL",
+                                           "TARN_TIMEOUT",  "TARN_MODE",    "TARN_ASCII",
                                            "TARN_NO_COLOR", "NO_COLOR"};
   void SetUp() override { clear(); }
   void TearDown() override { clear(); }
@@ -62,8 +64,11 @@ TEST_F(EnvTest, ApplyEnv) {
   } cases[] = {
       {"nothing set", {}, file},
       {"texts replaced exactly",
-       {{"TARN_URL", " https://e "}, {"TARN_API_KEY", "k"}, {"TARN_INTERVAL", "abc"},
-        {"TARN_TIMEOUT", "1m"}, {"TARN_MODE", "Line"}},
+       {{"TARN_URL", " https://e "},
+        {"TARN_API_KEY", "k"},
+        {"TARN_INTERVAL", "abc"},
+        {"TARN_TIMEOUT", "1m"},
+        {"TARN_MODE", "Line"}},
        {" https://e ", "k", "abc", "1m", "Line", false, false}},
       {"empty values ignored", {{"TARN_URL", ""}, {"TARN_MODE", ""}}, file},
       {"true-like switches on",
@@ -71,9 +76,11 @@ TEST_F(EnvTest, ApplyEnv) {
        {"file-url", "file-key", "5s", "10s", "sheet", true, true}},
       {"mixed case does not count", {{"TARN_ASCII", "True"}, {"TARN_NO_COLOR", "True"}}, file},
       {"blanks do not count", {{"TARN_ASCII", " 1"}}, file},
-      {"NO_COLOR alone", {{"NO_COLOR", "1"}},
+      {"NO_COLOR alone",
+       {{"NO_COLOR", "1"}},
        {"file-url", "file-key", "5s", "10s", "sheet", false, true}},
-      {"NO_COLOR false, TARN_NO_COLOR true", {{"NO_COLOR", "0"}, {"TARN_NO_COLOR", "TRUE"}},
+      {"NO_COLOR false, TARN_NO_COLOR true",
+       {{"NO_COLOR", "0"}, {"TARN_NO_COLOR", "TRUE"}},
        {"file-url", "file-key", "5s", "10s", "sheet", false, true}},
   };
   for (const auto& c : cases) {

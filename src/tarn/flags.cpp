@@ -22,8 +22,7 @@ void FlagSet::textFlag(std::string name, std::string* target, std::string defaul
   flags_.push_back({std::move(name), std::move(description), std::move(defaultValue), target});
 }
 
-void FlagSet::boolFlag(std::string name, bool* target, bool defaultValue,
-                       std::string description) {
+void FlagSet::boolFlag(std::string name, bool* target, bool defaultValue, std::string description) {
   *target = defaultValue;
   flags_.push_back(
       {std::move(name), std::move(description), defaultValue ? "true" : "false", target});
@@ -32,8 +31,8 @@ void FlagSet::boolFlag(std::string name, bool* target, bool defaultValue,
 void FlagSet::durationFlag(std::string name, base::Duration* target, base::Duration defaultValue,
                            std::string description) {
   *target = defaultValue;
-  flags_.push_back({std::move(name), std::move(description),
-                    config::formatDuration(defaultValue), target});
+  flags_.push_back(
+      {std::move(name), std::move(description), config::formatDuration(defaultValue), target});
 }
 
 void FlagSet::setUsage(UsageAction usage) { usage_ = std::move(usage); }
@@ -165,8 +164,8 @@ bool FlagSet::parseOne(std::span<const std::string>& args, ParseOutcome& outcome
     if (hasValue) {
       const auto parsed = config::parseBoolSyntax(value);
       if (!parsed) {
-        outcome = fail(fmt::format("invalid boolean value {} for -{}: parse error",
-                                   base::quote(value), name));
+        outcome = fail(
+            fmt::format("invalid boolean value {} for -{}: parse error", base::quote(value), name));
         return false;
       }
       v = *parsed;
@@ -187,8 +186,8 @@ bool FlagSet::parseOne(std::span<const std::string>& args, ParseOutcome& outcome
     } else {
       const auto d = config::parseDuration(value);
       if (!d) {
-        outcome = fail(fmt::format("invalid value {} for flag -{}: parse error",
-                                   base::quote(value), name));
+        outcome = fail(
+            fmt::format("invalid value {} for flag -{}: parse error", base::quote(value), name));
         return false;
       }
       *std::get<base::Duration*>(flag->target) = *d;

@@ -68,6 +68,7 @@ ParseRun parse(std::vector<std::string> args, bool customUsage = true) {
 
 TEST(FlagSet, ParsesLikeGoFlag) {
   using V = std::vector<std::string>;
+  // clang-format off
   const struct {
     const char* name;
     V args;
@@ -103,6 +104,7 @@ TEST(FlagSet, ParsesLikeGoFlag) {
        true, {"-once"}},
       {"later flag wins", {"-url", "a", "--url", "b"}, "b", 5 * base::kSecond, false, true, {}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const ParseRun r = parse(c.args);
     EXPECT_EQ(r.outcome, ParseOutcome::ok) << c.name;
@@ -117,6 +119,7 @@ TEST(FlagSet, ParsesLikeGoFlag) {
 }
 
 TEST(FlagSet, ErrorsAndHelp) {
+  // clang-format off
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -146,6 +149,7 @@ TEST(FlagSet, ErrorsAndHelp) {
       {"error before help wins", {"-x", "--help"}, ParseOutcome::error, "",
        "flag provided but not defined: -x\nHELP\n"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const ParseRun r = parse(c.args);
     EXPECT_EQ(r.outcome, c.outcome) << c.name;

@@ -39,8 +39,8 @@ std::string summaryText(const komari::Snapshot& snap) {
     out += "Auth: guest\n";
   }
   if (snap.NodeDetailErr) {
-    out += fmt::format("Node detail: unavailable ({})\n",
-                       cleanControl(snap.NodeDetailErr->message));
+    out +=
+        fmt::format("Node detail: unavailable ({})\n", cleanControl(snap.NodeDetailErr->message));
   }
   out += fmt::format("Online: {}/{}\n", snap.Online, snap.Total);
 

@@ -33,14 +33,16 @@ TEST(Summary, Header) {
   } cases[] = {
       {"guest without version", base(),
        "Lab (https://user:xxxxx@k.example.com)\nAuth: guest\nOnline: 0/0\n"},
-      {"empty site name and source", [] {
+      {"empty site name and source",
+       [] {
          komari::Snapshot s;
          s.Online = 1;
          s.Total = 2;
          return s;
        }(),
        "Komari ()\nAuth: guest\nOnline: 1/2\n"},
-      {"version, login and node-detail error", [] {
+      {"version, login and node-detail error",
+       [] {
          komari::Snapshot s = base();
          s.Version.Version = "1.0.7";
          s.RPCVersion = "2.0";
@@ -52,19 +54,22 @@ TEST(Summary, Header) {
        "Lab (https://user:xxxxx@k.example.com)\nVersion: 1.0.7  RPC: 2.0\n"
        "Auth: logged in as admin\n"
        "Node detail: unavailable (rpc error -32601: method not found)\nOnline: 0/0\n"},
-      {"RPC version alone prints no version line", [] {
+      {"RPC version alone prints no version line",
+       [] {
          komari::Snapshot s = base();
          s.RPCVersion = "2.0";
          return s;
        }(),
        "Lab (https://user:xxxxx@k.example.com)\nAuth: guest\nOnline: 0/0\n"},
-      {"guest even with a user name", [] {
+      {"guest even with a user name",
+       [] {
          komari::Snapshot s = base();
          s.Me.Username = "ghost";
          return s;
        }(),
        "Lab (https://user:xxxxx@k.example.com)\nAuth: guest\nOnline: 0/0\n"},
-      {"server texts cleaned", [] {
+      {"server texts cleaned",
+       [] {
          komari::Snapshot s = base();
          s.Public.SiteName = "Lab\x1b]0;pwned\x07";
          s.Me.LoggedIn = true;
@@ -138,7 +143,9 @@ TEST(Summary, NodeLines) {
       "  ip4 -                                       ip6 2001:db8::c\n"
       "- delta                                offline CPU 100.0% RAM   0.0% Disk   0.0%\n"
       "  ip4 198.51.100.4                            ip6 -\n"
-      "- " + std::string(40, 'e') + "?[2J offline CPU   0.0% RAM   0.0% Disk   0.0%\n"
+      "- " +
+      std::string(40, 'e') +
+      "?[2J offline CPU   0.0% RAM   0.0% Disk   0.0%\n"
       "- foxtrot                              offline CPU  -1.2% RAM -25.0% Disk   0.0%\n";
   EXPECT_EQ(summaryText(s), want);
 }
