@@ -157,7 +157,7 @@ const std::string kKeyFile =
     "  \"no_color\": false\n"
     "}\n";
 
-const std::string kDefaultPath = "$HOME/.config/tarn/config.json";
+const std::string kDefaultPath = "<home>/.config/tarn/config.json";
 const std::string kURLNotSet =
     "tarn: Komari URL is not set. Run `tarn config set url https://komari.example.com` or pass "
     "`--url https://komari.example.com`\n";
@@ -283,7 +283,7 @@ TEST(Cli, CommandLine) {
   const std::string url = "http://127.0.0.1:" + std::to_string(closedPort());
   const std::string broken = "{\"url\": 5}";
   const std::string brokenErr =
-      "tarn: parse config $HOME/.config/tarn/config.json: cannot decode number into config "
+      "tarn: parse config <home>/.config/tarn/config.json: cannot decode number into config "
       "field url of type string\n";
   const std::string none;
 
@@ -385,7 +385,7 @@ TEST(Cli, CommandLine) {
        {{"\x1b[31m.json", "[]"}}, none,
        "tarn: parse config ?[31m.json: cannot decode array into the config record\n", 1},
       {"TARN_CONFIG with tilde", {"config", "path"}, {{"TARN_CONFIG", "~/t/c.json"}}, {},
-       "$HOME/t/c.json\n", none, 0},
+       "<home>/t/c.json\n", none, 0},
       {"TARN_CONFIG trimmed", {"config", "path"}, {{"TARN_CONFIG", "  /etc/c.json "}}, {},
        "/etc/c.json\n", none, 0},
 
@@ -394,7 +394,13 @@ TEST(Cli, CommandLine) {
       {"config help extra", {"config", "help", "extra"}, {}, {}, configHelp(kDefaultPath), none,
        0},
       {"config help follows TARN_CONFIG", {"config", "help"}, {{"TARN_CONFIG", "~"}}, {},
-       configHelp("$HOME"), none, 0},
+       configHelp("<home>"), none, 0},
+      {"config help without a home", {"config", "help"}, {{"HOME", ""}}, {},
+       configHelp("<user-config-dir>/tarn/config.json"), none, 0},
+      {"config path without a home", {"config", "path"}, {{"HOME", ""}}, {}, none,
+       "tarn: find user config directory: neither $XDG_CONFIG_HOME nor $HOME are defined\n", 1},
+      {"tilde without a home", {"config", "show"}, {{"HOME", ""}, {"TARN_CONFIG", "~/c.json"}}, {},
+       none, "tarn: find home directory: $HOME is not defined\n", 1},
       {"config path", {"config", "path", "extra"}, {}, {}, kDefaultPath + "\n", none, 0},
       {"config path with XDG", {"config", "path"}, {{"XDG_CONFIG_HOME", "/xdg"}}, {},
        "/xdg/tarn/config.json\n", none, 0},
@@ -455,14 +461,16 @@ TEST(Cli, CommandLine) {
     std::string tmpl = (fs::temp_directory_path() / "tarn-cli-test-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     const std::string home = tmpl;
-    const auto sub = [&](const std::string& s) { return replaceAll(s, "$HOME", home); };
+    const auto sub = [&](const std::string& s) { return replaceAll(s, "<home>", home); };
 
     for (const auto& [name, content] : row.files) {
       const fs::path p = fs::path(home) / name;
       fs::create_directories(p.parent_path());
       std::ofstream(p, std::ios::binary) << content;
     }
-    std::vector<std::string> env = {"HOME=" + home, "PATH=" + path};
+    // A row may replace HOME; an empty value stands for an unknown home.
+    std::vector<std::string> env = {"PATH=" + path};
+    if (!row.env.contains("HOME")) env.push_back("HOME=" + home);
     for (const auto& [k, v] : row.env) env.push_back(k + "=" + v);
 
     const Output got = runTarn(row.args, env, home);
