@@ -49,12 +49,14 @@ std::vector<Logged> requests(const SimProcess& sim) {
   const std::string text = sim.get("/__sim/requests");
   simdjson::dom::parser p;
   std::vector<Logged> out;
-  for (simdjson::dom::element r : p.parse(text).get_array().value()) {
+  simdjson::dom::array list = p.parse(text).get_array().value();
+  for (simdjson::dom::element r : list) {
     Logged l;
     l.method = std::string(r["method"].get_string().value());
     l.path = std::string(r["path"].get_string().value());
     l.body = std::string(r["body"].get_string().value());
-    for (auto [k, v] : r["headers"].get_object().value()) {
+    simdjson::dom::object headers = r["headers"].get_object().value();
+    for (auto [k, v] : headers) {
       std::string name(k);
       std::transform(name.begin(), name.end(), name.begin(),
                      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
