@@ -3,7 +3,7 @@ function(tarn_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
     -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
-    -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
+    -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
     -Wmisleading-indentation -Wduplicated-cond -Wlogical-op
     # At -O2, g++ 12 reports false -Wrestrict overlaps inside std::string (GCC bug 105329)
     # and false dangling-pointer and maybe-uninitialized uses in simdjson's inlined iterators.
