@@ -23,9 +23,14 @@
 //      every 10th (index % 10 == 9) offline, every 17th never reported, every
 //      23rd hidden; OS, arch, region, price and limit types rotate.
 //
+// Traffic totals restart each month; with a limit, a month's traffic comes to
+// 15% to 95% of it (lon-cache: 130%). Uptime counts from boot.
+//
 // Ping tasks: CT (id 1) and CU (id 2) run on every node, CM (id 3, about 9%
 // lost probes, at least one in every 17) on even indices.
 #include "fleet.hpp"
+
+#include "times.hpp"
 
 #include <algorithm>
 #include <array>
@@ -304,6 +309,12 @@ Fleet::Fleet(int count, std::uint64_t seed, std::int64_t startUnix) : seed_(seed
     n.processBase = 60 + static_cast<int>((h >> 52) % 300);
     n.connBase = 5 + static_cast<int>((h >> 54) % 400);
     n.pingBase = 4 + unit(mix(h ^ 9)) * 180;
+    if (n.trafficLimit > 0) {
+      // A month's traffic lands at 15% to 95% of the allowance; lon-cache
+      // runs over it.
+      const double share = i == 9 ? 1.3 : 0.15 + 0.8 * unit(mix(h ^ 10));
+      n.netRate = static_cast<double>(n.trafficLimit) * share / (30.0 * kDay) / (1 + n.outRatio);
+    }
     if (i == 10) {
       n.gpuName = "NVIDIA A100-SXM4-40GB";
       n.cpuBase = 78;
@@ -352,7 +363,7 @@ Sample Fleet::sample(const Node& n, std::int64_t unixNanos) const {
   const std::uint64_t salt = n.salt;
   const double cpu = n.cpuBase + n.cpuSwing * (2 * smooth(salt, 1, t, 45) - 1) +
                      6 * (smooth(salt, 2, t, 4) - 0.5);
-  s.cpu = round2(std::clamp(cpu, 0.1, 100.0));
+  s.cpu = round2(std::clamp(cpu, 0.2 + n.cpuBase * 0.2, 100.0));
   s.gpu = n.gpuName.empty() ? 0 : round2(40 + 55 * smooth(salt, 11, t, 30));
   const double cores = static_cast<double>(n.cpuCores);
   s.load = round2(cores * s.cpu / 100 * (0.7 + 0.6 * smooth(salt, 5, t, 20)));
@@ -373,16 +384,18 @@ Sample Fleet::sample(const Node& n, std::int64_t unixNanos) const {
   const double out = n.netRate * n.outRatio * (0.3 + 1.4 * smooth(salt, 9, t, 15));
   s.netIn = static_cast<std::int64_t>(in);
   s.netOut = static_cast<std::int64_t>(out);
-  // Totals count since boot and grow with the mean of the rates; samples
-  // from before the last boot belong to an earlier, 90-day boot cycle.
+  // Uptime counts since boot; samples from before the last boot belong to
+  // an earlier, 90-day boot cycle. The traffic totals restart every month
+  // (as agents set to rotate monthly do), so that they stay comparable with
+  // the traffic limits.
   double boot = static_cast<double>(n.bootTime);
   if (t < boot) {
     boot -= 90.0 * kDay;
   }
-  const double since = std::max(0.0, t - boot);
-  s.netTotalDown = static_cast<std::int64_t>(n.netRate * since);
-  s.netTotalUp = static_cast<std::int64_t>(n.netRate * n.outRatio * since);
-  s.uptime = static_cast<std::int64_t>(since);
+  s.uptime = static_cast<std::int64_t>(std::max(0.0, t - boot));
+  const double month = std::max(0.0, t - static_cast<double>(monthStartUnix(static_cast<std::int64_t>(t))));
+  s.netTotalDown = static_cast<std::int64_t>(n.netRate * month);
+  s.netTotalUp = static_cast<std::int64_t>(n.netRate * n.outRatio * month);
   s.process = n.processBase + static_cast<int>(20 * smooth(salt, 15, t, 30));
   s.connectionsUdp = 2 + static_cast<int>(static_cast<double>(n.connBase) * 0.1 * smooth(salt, 16, t, 25));
   s.connections = n.connBase + static_cast<int>(static_cast<double>(n.connBase) * smooth(salt, 17, t, 12)) +

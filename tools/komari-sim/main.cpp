@@ -1,6 +1,20 @@
 // komari-sim: a simulated Komari server for tests, benchmarks and demos.
 // Prints its base URL as the first line of standard output, then serves on
-// 127.0.0.1 until SIGTERM or SIGINT.
+// 127.0.0.1 until SIGTERM or SIGINT (exit status 0).
+//
+// Komari endpoints: POST /api/rpc2 (JSON-RPC 2.0) and GET /api/public.
+// Control endpoints for tests:
+//   GET  /__sim/stats     {"connections":N,"requests":N,"rpc_requests":N}; a
+//                         connection counts once it carries a Komari request
+//   GET  /__sim/requests  the last 200 Komari requests, oldest first
+//   POST /__sim/reset     clears the counters and the request log
+//   POST /__sim/fault     "METHOD=KIND", "METHOD=" (clear one) or "clear"
+//   POST /__sim/option    "NAME=VALUE": time-format, load-records,
+//                         traffic-names, legacy-permission-error,
+//                         list-clients, private-site, public-info-method, latency
+// Fault kinds: http:CODE, rpc:CODE:MESSAGE, malformed, no-result, null-result,
+// bad-type, slow:DUR, hang, drop. METHOD is a method name, "public" for
+// GET /api/public, or "*" for every RPC method.
 #include <pthread.h>
 #include <signal.h>
 

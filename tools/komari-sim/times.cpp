@@ -24,6 +24,16 @@ void civilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d) {
   y = static_cast<int>(yy + (m <= 2 ? 1 : 0));
 }
 
+// A civil date to days since 1970-01-01 (Howard Hinnant's algorithm).
+std::int64_t daysFromCivil(int y, unsigned m, unsigned d) {
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) {
@@ -38,6 +48,14 @@ std::int64_t nowUnixNanos() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+std::int64_t monthStartUnix(std::int64_t unixSeconds) {
+  int y = 0;
+  unsigned m = 0;
+  unsigned d = 0;
+  civilFromDays(floorDiv(unixSeconds, 86400), y, m, d);
+  return daysFromCivil(y, m, 1) * 86400;
 }
 
 std::string formatTime(std::int64_t unixNanos, TimeFormat format) {

@@ -18,4 +18,7 @@ std::int64_t nowUnixNanos();
 /// (milliseconds, trailing zeros dropped).
 std::string formatTime(std::int64_t unixNanos, TimeFormat format);
 
+/// Returns the first second (UTC) of the month that holds `unixSeconds`.
+std::int64_t monthStartUnix(std::int64_t unixSeconds);
+
 }  // namespace komari_sim
