@@ -28,7 +28,9 @@
 namespace tarn::testing {
 
 /// A running komari-sim child process. The constructor starts it and waits
-/// for its base URL; the destructor stops it.
+/// for its base URL; the destructor stops it. The child is killed when the
+/// thread that started it ends, so create it on the thread of the test (or
+/// benchmark) that uses it.
 class SimProcess {
  public:
 #ifdef KOMARI_SIM_BINARY
@@ -161,6 +163,10 @@ class SimProcess {
         ::dup2(devnull, 0);
       }
       ::dup2(fds[1], 1);
+      // Descriptors the test process opened without close-on-exec (pipes of
+      // other children, sockets) must not stay open in the simulator, or
+      // their readers would wait for it to end.
+      ::close_range(3, ~0U, 0);
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
