@@ -94,7 +94,8 @@ base::Result<release> decodeRelease(std::string_view json) {
   element list = assets.value_unsafe();
   if (list.is_null()) return r;
   if (!list.is_array()) return base::fail(typeError(list.type(), "release.assets", "[]asset"));
-  for (element item : list.get_array().value_unsafe()) {
+  simdjson::dom::array items = list.get_array().value_unsafe();
+  for (element item : items) {
     auto a = readAsset(item);
     if (!a) return base::fail(std::move(a.error()));
     r.Assets.push_back(std::move(*a));
