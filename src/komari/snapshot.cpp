@@ -20,10 +20,8 @@ void takeTime(NullTime& into, const NullTime& admin) {
   if (admin.valid) into = admin;
 }
 
-}  // namespace
-
-Node mergeNode(const Node& pub, const Node& admin) {
-  Node out = pub;
+// Lets each admin field that carries a value overwrite the node's own.
+void mergeInto(Node& out, const Node& admin) {
   takeText(out.Token, admin.Token);
   takeText(out.Name, admin.Name);
   takeText(out.CPUName, admin.CPUName);
@@ -57,6 +55,13 @@ Node mergeNode(const Node& pub, const Node& admin) {
   takeTime(out.ExpiredAt, admin.ExpiredAt);
   takeTime(out.CreatedAt, admin.CreatedAt);
   takeTime(out.UpdatedAt, admin.UpdatedAt);
+}
+
+}  // namespace
+
+Node mergeNode(const Node& pub, const Node& admin) {
+  Node out = pub;
+  mergeInto(out, admin);
   return out;
 }
 
@@ -66,7 +71,7 @@ void mergeNodeDetails(NodeMap& nodes, const NodeMap& admin) {
     if (it == nodes.end()) {
       nodes.emplace(uuid, adminNode);
     } else {
-      it->second = mergeNode(it->second, adminNode);
+      mergeInto(it->second, adminNode);  // same as mergeNode, without the copies
     }
   }
 }
