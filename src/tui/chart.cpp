@@ -128,8 +128,8 @@ std::vector<std::string> axisChartLines(const Style& style, std::span<const doub
     r.append(axis);
   }
   // One pass over the buckets fills all three rows.
-  forEachBucket(values, n, [&](double p) {
-    const int row = chartPointRow(p, mm.lo, mm.hi);
+  forEachBucket(values, n, [&rows, dot, base, lo = mm.lo, hi = mm.hi](double p) {
+    const int row = chartPointRow(p, lo, hi);
     rows[0].append(row == 0 ? dot : " ");
     rows[1].append(row == 1 ? dot : " ");
     rows[2].append(row == 2 ? dot : base);
@@ -142,13 +142,18 @@ std::vector<std::string> axisChartLines(const Style& style, std::span<const doub
 
 std::string chartTimeLabel(const komari::NullTime& t) { return nullableDateTime(t); }
 
-MinMax minMaxFloat(std::span<const double> values) {
-  MinMax mm{values[0], values[0]};
+// Kept out of line: inlined into axisChartLines, whose values live across
+// calls, the running minimum and maximum were spilled to memory on every step.
+[[gnu::noinline]] MinMax minMaxFloat(std::span<const double> values) {
+  // The conditional forms compile to minsd/maxsd, which keep the earlier of
+  // equal values and skip NaN exactly like the comparisons they spell.
+  double lo = values[0];
+  double hi = lo;
   for (const double v : values.subspan(1)) {
-    if (v < mm.lo) mm.lo = v;
-    if (v > mm.hi) mm.hi = v;
+    lo = v < lo ? v : lo;
+    hi = v > hi ? v : hi;
   }
-  return mm;
+  return MinMax{lo, hi};
 }
 
 int chartPointRow(double v, double lo, double hi) {

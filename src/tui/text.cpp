@@ -40,55 +40,77 @@ base::DecodedRune runeAt(std::string_view s, std::size_t pos) {
 
 bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
 
-// Width of a text that holds no escape sequence at all, with line feeds and
-// carriage returns counted as the blank they become when `breaksAsBlank`.
-int plainWidth(std::string_view s, bool breaksAsBlank) {
-  int w = 0;
+// Display width of a text together with the number of line feeds and
+// carriage returns in it: cleanLine turns each into a blank of one column,
+// so the width after that cleaning is the sum of both.
+struct Measure {
+  int width = 0;
+  int breaks = 0;
+};
+
+// Measure of a text that is taken as it is, without removing sequences.
+Measure measureRaw(std::string_view s) {
+  Measure m;
   std::size_t i = 0;
   while (i < s.size()) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
       if (b >= 0x20 && b < 0x7F) {
-        ++w;
-      } else if (breaksAsBlank && (b == '\n' || b == '\r')) {
-        ++w;
+        ++m.width;
+      } else if (b == '\n' || b == '\r') {
+        ++m.breaks;
       }
       ++i;
       continue;
     }
     const base::DecodedRune d = base::decodeRune(s.substr(i));
-    w += runeWidth(d.rune);
+    m.width += runeWidth(d.rune);
     i += d.size;
   }
-  return w;
+  return m;
 }
 
-// Width of any text, optionally counting line breaks as blanks. Removing the
-// sequences first matters: the bytes on both sides of a sequence may join into
-// one code point once it is gone. Line breaks are neither parameter bytes nor
-// UTF-8 continuation bytes, so turning them into blanks changes no match and
-// no decoding; only their own width changes.
-int measure(std::string_view s, bool breaksAsBlank) {
-  if (s.find(kEsc) == std::string_view::npos) return plainWidth(s, breaksAsBlank);
-  thread_local std::string scratch;
-  scratch.clear();
+// True when an escape byte lies among the three bytes after `pos`, close
+// enough to the code point at `pos` for its removal to change the decoding.
+bool escapeNear(std::string_view s, std::size_t pos) {
+  const std::size_t end = std::min(s.size(), pos + 4);
+  for (std::size_t k = pos + 1; k < end; ++k) {
+    if (s[k] == kEsc) return true;
+  }
+  return false;
+}
+
+// Measure of a text after removing every escape sequence, in one pass. Bytes
+// on both sides of a removed sequence may join into one code point; that can
+// only happen where an invalid byte stands right before an escape, and only
+// then is the text stripped first. Line breaks are neither parameter bytes
+// nor continuation bytes, so counting them changes no match and no decoding.
+Measure measure(std::string_view s) {
+  Measure m;
   std::size_t i = 0;
   while (i < s.size()) {
-    const std::size_t next = s.find(kEsc, i);
-    if (next == std::string_view::npos) {
-      scratch.append(s.substr(i));
-      break;
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      if (b >= 0x20 && b < 0x7F) {
+        ++m.width;
+      } else if (b == '\n' || b == '\r') {
+        ++m.breaks;
+      } else if (b == 0x1b) {
+        const std::size_t len = ansiSequenceLength(s, i);
+        if (len > 0) {
+          i += len;
+          continue;
+        }
+      }
+      ++i;
+      continue;
     }
-    scratch.append(s.substr(i, next - i));
-    const std::size_t len = ansiSequenceLength(s, next);
-    if (len == 0) {
-      scratch.push_back(kEsc);
-      i = next + 1;
-    } else {
-      i = next + len;
-    }
+    const base::DecodedRune d = base::decodeRune(s.substr(i));
+    if (d.size == 1 && escapeNear(s, i)) return measureRaw(stripANSI(s));
+    m.width += runeWidth(d.rune);
+    i += d.size;
   }
-  return plainWidth(scratch, breaksAsBlank);
+  return m;
 }
 
 std::string withBreaksAsBlanks(std::string_view s) {
@@ -97,40 +119,102 @@ std::string withBreaksAsBlanks(std::string_view s) {
   return out;
 }
 
-std::string clipStyled(std::string_view s, int width, int w);
+// A clipped text and its display width.
+struct Clipped {
+  std::string text;
+  int width = 0;
+};
 
-// cleanLine for a text already on one line whose width is `w`.
-std::string clipOneLine(std::string_view s, int width, int w) {
+Clipped withEllipsis(std::string_view prefix, int prefixWidth, bool reset) {
+  Clipped c;
+  c.text.reserve(prefix.size() + kEllipsis.size() + (reset ? kReset.size() : 0));
+  c.text.append(prefix);
+  c.text.append(kEllipsis);
+  if (reset) c.text.append(kReset);
+  c.width = prefixWidth + 1;
+  return c;
+}
+
+// cleanLineANSI of a text of display width `w`.
+Clipped clipStyled(std::string_view s, int width, int w) {
+  if (w <= width) return {std::string(s), w};
+  if (width < 2) return {};
+  // Everything before the cut is copied as it is, so the walk only looks for
+  // the cut. Its column count equals the display width of the copy unless a
+  // sequence that the measuring pattern does not match was passed as one, or
+  // an invalid byte was seen (bytes may join once sequences are removed).
+  bool copiedSequence = false;
+  bool exact = true;
+  // Position from which on no ASCII letter occurs; saves rescanning the tail
+  // for every unterminated "\x1b[".
+  std::size_t noLetterFrom = std::string_view::npos;
+  int sum = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] == kEsc && i + 1 < s.size() && s[i + 1] == '[' &&
+        (noLetterFrom == std::string_view::npos || i + 2 < noLetterFrom)) {
+      std::size_t j = i + 2;
+      while (j < s.size() && !isAsciiLetter(static_cast<unsigned char>(s[j]))) ++j;
+      if (j < s.size()) {
+        if (ansiSequenceLength(s, i) != j + 1 - i) exact = false;
+        copiedSequence = true;
+        i = j + 1;
+        continue;
+      }
+      noLetterFrom = i + 2;
+    }
+    const base::DecodedRune d = runeAt(s, i);
+    const int rw = runeWidth(d.rune);
+    if (sum + rw > width - 1) break;
+    if (d.size == 1 && d.rune == 0xFFFD) exact = false;
+    sum += rw;
+    i += d.size;
+  }
+  Clipped c = withEllipsis(s.substr(0, i), sum, copiedSequence);
+  if (!exact) c.width = displayWidth(c.text);
+  return c;
+}
+
+// cleanLine of a text without line breaks whose display width is `w`.
+Clipped clipOneLine(std::string_view s, int width, int w) {
   if (width <= 0) return {};
   if (s.find("\x1b[") != std::string_view::npos) return clipStyled(s, width, w);
-  if (w <= width) return std::string(s);
-  if (width == 1) return std::string(s.substr(0, runeAt(s, 0).size));
-  std::string out;
-  out.reserve(static_cast<std::size_t>(width) + kEllipsis.size() + 8);
+  if (w <= width) return {std::string(s), w};
+  if (width == 1) {
+    const base::DecodedRune d = runeAt(s, 0);
+    return {std::string(s.substr(0, d.size)), runeWidth(d.rune)};
+  }
   int sum = 0;
-  for (std::size_t i = 0; i < s.size();) {
+  std::size_t i = 0;
+  while (i < s.size()) {
     const base::DecodedRune d = runeAt(s, i);
     const int rw = runeWidth(d.rune);
     if (sum + rw > width - 1) break;
     sum += rw;
-    out.append(s.substr(i, d.size));
     i += d.size;
   }
-  out.append(kEllipsis);
-  return out;
+  // The ellipsis starts with a lead byte, so it cannot join with the bytes
+  // before it: the width is the walked columns plus one.
+  return withEllipsis(s.substr(0, i), sum, false);
 }
 
-// padRight of a clipped text whose width is already known, so that the text
-// is measured only once on the way through fitLine.
-std::string padKnown(std::string text, int w, int width) {
+// cleanLine of any text, with its width.
+Clipped clip(std::string_view s, int width) {
   if (width <= 0) return {};
-  if (w < width) {
-    text.append(static_cast<std::size_t>(width - w), ' ');
-    return text;
+  const Measure m = measure(s);
+  if (m.breaks == 0) return clipOneLine(s, width, m.width);
+  return clipOneLine(withBreaksAsBlanks(s), width, m.width + m.breaks);
+}
+
+// padRight of a cleanLine result, using the width already known.
+std::string padClipped(Clipped c, int width) {
+  if (width <= 0) return {};
+  if (c.width < width) {
+    c.text.append(static_cast<std::size_t>(width - c.width), ' ');
+    return std::move(c.text);
   }
-  // A clipped text is never wider than `width`; only the width-1 case of a
-  // leading two-column character gets here, and it stays as it is.
-  return text;
+  if (c.width > width) return cleanLine(c.text, width);
+  return std::move(c.text);
 }
 
 }  // namespace
@@ -159,7 +243,7 @@ std::size_t ansiSequenceLength(std::string_view s, std::size_t pos) {
   return 0;
 }
 
-int displayWidth(std::string_view s) { return measure(s, false); }
+int displayWidth(std::string_view s) { return measure(s).width; }
 
 std::string stripANSI(std::string_view s) {
   std::string out;
@@ -183,56 +267,11 @@ std::string stripANSI(std::string_view s) {
   return out;
 }
 
-std::string cleanLine(std::string_view s, int width) {
-  if (width <= 0) return {};
-  const int w = measure(s, true);
-  if (std::find_if(s.begin(), s.end(), isLineBreak) == s.end()) return clipOneLine(s, width, w);
-  return clipOneLine(withBreaksAsBlanks(s), width, w);
-}
+std::string cleanLine(std::string_view s, int width) { return clip(s, width).text; }
 
 std::string cleanLineANSI(std::string_view s, int width) {
-  return clipStyled(s, width, displayWidth(s));
+  return clipStyled(s, width, displayWidth(s)).text;
 }
-
-namespace {
-
-// cleanLineANSI of a text whose display width `w` is already known.
-std::string clipStyled(std::string_view s, int width, int w) {
-  if (w <= width) return std::string(s);
-  if (width < 2) return {};
-  std::string out;
-  out.reserve(s.size() + kEllipsis.size() + kReset.size());
-  bool copiedSequence = false;
-  // Position from which on no ASCII letter occurs; saves rescanning the tail
-  // for every unterminated "\x1b[".
-  std::size_t noLetterFrom = std::string_view::npos;
-  int sum = 0;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (s[i] == kEsc && i + 1 < s.size() && s[i + 1] == '[' &&
-        (noLetterFrom == std::string_view::npos || i + 2 < noLetterFrom)) {
-      std::size_t j = i + 2;
-      while (j < s.size() && !isAsciiLetter(static_cast<unsigned char>(s[j]))) ++j;
-      if (j < s.size()) {
-        out.append(s.substr(i, j + 1 - i));
-        copiedSequence = true;
-        i = j + 1;
-        continue;
-      }
-      noLetterFrom = i + 2;
-    }
-    const base::DecodedRune d = runeAt(s, i);
-    sum += runeWidth(d.rune);
-    if (sum > width - 1) break;
-    out.append(s.substr(i, d.size));
-    i += d.size;
-  }
-  out.append(kEllipsis);
-  if (copiedSequence) out.append(kReset);
-  return out;
-}
-
-}  // namespace
 
 std::string padRight(std::string_view s, int width) {
   if (width <= 0) return {};
@@ -249,23 +288,14 @@ std::string padRight(std::string_view s, int width) {
 
 std::string fitLine(std::string_view s, int width) {
   if (width <= 0) return {};
-  const MarqueeState m = gMarquee;
-  std::string clipped;
-  int w = 0;
-  if (m.enabled && displayWidth(s) > width) {
-    const std::string window = marqueeLine(s, width, m.frame);
-    w = measure(window, true);
-    clipped = clipOneLine(window, width, w);
-  } else {
-    w = measure(s, true);
-    if (std::find_if(s.begin(), s.end(), isLineBreak) == s.end()) {
-      clipped = clipOneLine(s, width, w);
-    } else {
-      clipped = clipOneLine(withBreaksAsBlanks(s), width, w);
-    }
+  const MarqueeState mq = gMarquee;
+  const Measure m = measure(s);
+  if (mq.enabled && m.width > width) {
+    const std::string window = marqueeLine(s, width, mq.frame);
+    return padClipped(clipOneLine(window, width, displayWidth(window)), width);
   }
-  if (w > width) w = displayWidth(clipped);
-  return padKnown(std::move(clipped), w, width);
+  if (m.breaks == 0) return padClipped(clipOneLine(s, width, m.width), width);
+  return padClipped(clipOneLine(withBreaksAsBlanks(s), width, m.width + m.breaks), width);
 }
 
 std::string sliceVisible(std::string_view s, int start, int width) {
@@ -294,7 +324,7 @@ std::string marqueeLine(std::string_view s, int width, int frame) {
   if (width <= 0) return {};
   std::string text = stripANSI(s);
   std::replace_if(text.begin(), text.end(), isLineBreak, ' ');
-  const int w = plainWidth(text, false);
+  const int w = displayWidth(text);
   if (w <= width) return text;
   if (width < 2) return cleanLine(text, 1);
   const int gap = std::max(width / 4, 3);
