@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "base/text.hpp"
 
@@ -46,6 +47,14 @@ bool isRedirectStatus(long status) {
 // lines of its own; such a value is refused rather than sent.
 bool headerLineIsSafe(std::string_view line) {
   return line.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool hasHeader(const std::vector<std::string>& lines, std::string_view lowerName) {
+  for (const auto& line : lines) {
+    const auto colon = line.find(':');
+    if (colon != std::string::npos && base::toLowerAscii(line.substr(0, colon)) == lowerName) return true;
+  }
+  return false;
 }
 
 // What the curl callbacks of one hop share.
@@ -131,6 +140,9 @@ base::Result<long> HTTPClient::get(const base::Context& ctx, const std::string& 
 
     // The token is decided for this hop's URL alone.
     Request req{current, {headers.begin(), headers.end()}};
+    // curl would send "Accept: */*" on its own; a request that names no
+    // Accept header goes without one.
+    if (!hasHeader(req.headers, "accept")) req.headers.emplace_back("Accept:");
     addAuth(req, credentials_);
     HeaderList headerList;
     for (const auto& line : req.headers) {

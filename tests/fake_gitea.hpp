@@ -1,0 +1,204 @@
+// FakeGitea stands in for a Gitea server holding tarn's releases: the release
+// API of one repository, asset downloads, redirects and error pages, on
+// 127.0.0.1 with a port of its own. A second loopback server on another port
+// stands for another host (a CDN or object store serving the assets), so that
+// tests can tell which origin received which headers.
+//
+// Header-only: the servers run in threads of the test process.
+#pragma once
+
+#include <httplib.h>
+
+#include <cctype>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace tarn::testing {
+
+/// Which of the two loopback servers.
+enum class Host { api, other };
+
+/// One request as a server received it.
+struct SeenRequest {
+  Host host = Host::api;
+  std::string target;  ///< the request target as sent, still percent-encoded
+  std::string path;    ///< the decoded path
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  /// The value of the first header named `name` (any case), or "" when absent.
+  std::string header(const std::string& name) const {
+    for (const auto& [k, v] : headers) {
+      if (sameName(k, name)) return v;
+    }
+    return {};
+  }
+  /// True when a header named `name` was sent.
+  bool has(const std::string& name) const {
+    for (const auto& kv : headers) {
+      if (sameName(kv.first, name)) return true;
+    }
+    return false;
+  }
+
+ private:
+  static bool sameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+/// What a route answers.
+struct Reply {
+  int status = 200;
+  std::string body;
+  std::string contentType = "application/octet-stream";
+  std::string location;  ///< sets a Location header when not empty
+  std::chrono::milliseconds delay{0};  ///< waits this long before answering
+};
+
+class FakeGitea {
+ public:
+  /// Starts both servers. The repository API lives under
+  /// /api/v1/repos/<owner>/<repo>.
+  explicit FakeGitea(std::string owner = "tarn", std::string repo = "tarn")
+      : repoPath_("/api/v1/repos/" + owner + "/" + repo) {
+    start(api_, Host::api);
+    start(other_, Host::other);
+  }
+
+  FakeGitea(const FakeGitea&) = delete;
+  FakeGitea& operator=(const FakeGitea&) = delete;
+
+  ~FakeGitea() {
+    for (Side* s : {&api_, &other_}) {
+      s->server.stop();
+      if (s->thread.joinable()) s->thread.join();
+    }
+  }
+
+  /// "http://127.0.0.1:PORT/api/v1/repos/OWNER/REPO".
+  std::string apiURL() const { return url(Host::api, repoPath_); }
+  /// The API path of the repository, "/api/v1/repos/OWNER/REPO".
+  const std::string& repoPath() const { return repoPath_; }
+  /// An absolute URL for `path` on one of the servers.
+  std::string url(Host host, const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(side(host).port) + path;
+  }
+  /// The origin of the other host, "http://127.0.0.1:PORT".
+  int port(Host host) const { return side(host).port; }
+
+  /// Answers GET `path` (decoded) on `host` with `reply`, replacing any
+  /// earlier route for it.
+  void route(Host host, const std::string& path, Reply reply) {
+    std::lock_guard lock(mu_);
+    routes_[{host, path}] = std::move(reply);
+  }
+  /// Answers with a 302 to `location`.
+  void redirect(Host host, const std::string& path, const std::string& location) {
+    route(host, path, Reply{302, "", "text/plain", location, {}});
+  }
+  /// Serves `json` as the latest release.
+  void latest(const std::string& json) {
+    route(Host::api, repoPath_ + "/releases/latest", Reply{200, json, "application/json", "", {}});
+  }
+  /// Serves `json` as the release of `tag` (given unescaped).
+  void tagged(const std::string& tag, const std::string& json) {
+    route(Host::api, repoPath_ + "/releases/tags/" + tag,
+          Reply{200, json, "application/json", "", {}});
+  }
+
+  /// Every request so far, in the order they arrived.
+  std::vector<SeenRequest> requests() const {
+    std::lock_guard lock(mu_);
+    return seen_;
+  }
+  /// The requests whose decoded path is `path`.
+  std::vector<SeenRequest> requestsFor(const std::string& path) const {
+    std::vector<SeenRequest> out;
+    for (auto& r : requests()) {
+      if (r.path == path) out.push_back(std::move(r));
+    }
+    return out;
+  }
+
+  /// A release record as Gitea writes it, with `assets` as (name, URL) pairs.
+  static std::string releaseJSON(const std::string& tag,
+                                 const std::vector<std::pair<std::string, std::string>>& assets) {
+    std::string out = "{\"id\":1,\"tag_name\":\"" + tag + "\",\"name\":\"tarn " + tag +
+                      "\",\"draft\":false,\"prerelease\":false,\"assets\":[";
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+      if (i > 0) out += ",";
+      out += "{\"id\":" + std::to_string(i + 10) + ",\"name\":\"" + assets[i].first +
+             "\",\"size\":1,\"browser_download_url\":\"" + assets[i].second + "\"}";
+    }
+    out += "]}";
+    return out;
+  }
+
+ private:
+  struct Side {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+  };
+
+  const Side& side(Host host) const { return host == Host::api ? api_ : other_; }
+
+  void start(Side& s, Host host) {
+    s.server.Get(".*", [this, host](const httplib::Request& req, httplib::Response& res) {
+      serve(host, req, res);
+    });
+    s.port = s.server.bind_to_any_port("127.0.0.1");
+    if (s.port <= 0) throw std::runtime_error("fake Gitea: cannot bind a loopback port");
+    s.thread = std::thread([&s] { s.server.listen_after_bind(); });
+    // stop() before the accept loop runs would be lost and the join would
+    // hang, so construction waits for the loop (at most 10 s).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!s.server.is_running() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!s.server.is_running()) {
+      s.server.stop();
+      s.thread.detach();
+      throw std::runtime_error("fake Gitea: the server did not start");
+    }
+  }
+
+  void serve(Host host, const httplib::Request& req, httplib::Response& res) {
+    SeenRequest seen;
+    seen.host = host;
+    seen.target = req.target;
+    seen.path = req.path;
+    for (const auto& kv : req.headers) seen.headers.emplace_back(kv.first, kv.second);
+    Reply reply{404, "{\"message\":\"The target couldn't be found.\"}", "application/json", "", {}};
+    {
+      std::lock_guard lock(mu_);
+      seen_.push_back(std::move(seen));
+      if (auto it = routes_.find({host, req.path}); it != routes_.end()) reply = it->second;
+    }
+    if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
+    res.status = reply.status;
+    if (!reply.location.empty()) res.set_header("Location", reply.location);
+    res.set_content(reply.body, reply.contentType.c_str());
+  }
+
+  std::string repoPath_;
+  Side api_;
+  Side other_;
+  mutable std::mutex mu_;
+  std::map<std::pair<Host, std::string>, Reply> routes_;
+  std::vector<SeenRequest> seen_;
+};
+
+}  // namespace tarn::testing

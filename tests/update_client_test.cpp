@@ -1,0 +1,368 @@
+// The updater's HTTP side against the fake Gitea server, in process: error
+// pages, redirects and where the token goes, time-outs, and the driver's
+// decisions up to (never including) the install step.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_gitea.hpp"
+#include "base/text.hpp"
+#include "update/auth.hpp"
+#include "update/download.hpp"
+#include "update/http_client.hpp"
+#include "update/platform.hpp"
+#include "update/release.hpp"
+#include "update/update.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarn::base::Context;
+using tarn::testing::FakeGitea;
+using tarn::testing::Host;
+using tarn::testing::Reply;
+using tarn::update::Credentials;
+using tarn::update::HTTPClient;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr tarn::base::Duration kTenSeconds = 10 * tarn::base::kSecond;
+
+// Captures what Run prints.
+class Output {
+ public:
+  Output() : file_(std::tmpfile()) {}
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() { std::fclose(file_); }
+  std::FILE* get() const { return file_; }
+  std::string text() const {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string out;
+    char buf[512];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, file_)) out.append(buf, n);
+    return out;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// Points TMPDIR at a private, initially empty folder for the test's length.
+class PrivateTmp {
+ public:
+  PrivateTmp() {
+    std::string pattern = (fs::temp_directory_path() / "tarn-update-client-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", dir_.c_str(), 1);
+  }
+  PrivateTmp(const PrivateTmp&) = delete;
+  PrivateTmp& operator=(const PrivateTmp&) = delete;
+  ~PrivateTmp() {
+    if (old_) {
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  bool empty() const { return fs::is_empty(dir_); }
+
+ private:
+  fs::path dir_;
+  std::optional<std::string> old_;
+};
+
+class UpdateClient : public ::testing::Test {
+ protected:
+  Credentials creds(const std::string& token) const { return Credentials{token, tarn::update::originOf(server_.apiURL())}; }
+
+  std::string archiveName() const {
+    return "tarn_9.9.9_" + std::string(tarn::update::kOS) + "_" + std::string(tarn::update::kArch) +
+           (tarn::update::kOS == "windows" ? ".zip" : ".tar.gz");
+  }
+
+  FakeGitea server_;
+};
+
+TEST_F(UpdateClient, ErrorPageIsQuotedUpTo4096BytesTrimmed) {
+  // 10 kB of HTML, with blanks where the cut falls.
+  std::string page = "\n  <html>" + std::string(4096 - 10, 'x');
+  page += "   " + std::string(10000, 'y');
+  server_.route(Host::api, "/missing", Reply{404, page, "text/html", "", {}});
+  const HTTPClient client(kTenSeconds, creds(""));
+  const std::string url = server_.url(Host::api, "/missing");
+  auto got = tarn::update::downloadBytes(Context::background(), client, url);
+  ASSERT_FALSE(got.has_value());
+  const std::string quoted = std::string("<html>") + std::string(4096 - 10, 'x');
+  EXPECT_EQ(got.error().message, "GET " + url + ": HTTP 404: " + quoted);
+}
+
+TEST_F(UpdateClient, StatusOutsideTwoHundredsFails) {
+  struct Case {
+    int status;
+    const char* body;
+    const char* want;
+  };
+  const std::vector<Case> cases = {
+      {500, "boom\n", "HTTP 500: boom"},
+      {403, "", "HTTP 403: "},
+      {304, "", "HTTP 304: "},
+      {302, "no location", "HTTP 302: no location"},  // a redirect without a Location header
+  };
+  const HTTPClient client(kTenSeconds, creds(""));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    server_.route(Host::api, "/page", Reply{c.status, c.body, "text/plain", "", {}});
+    const std::string url = server_.url(Host::api, "/page");
+    auto got = tarn::update::downloadBytes(Context::background(), client, url);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().message, "GET " + url + ": " + c.want);
+  }
+}
+
+TEST_F(UpdateClient, RedirectsAreFollowedUpToTen) {
+  // /hop/0 -> /hop/1 -> ... -> /hop/11 -> /end
+  for (int i = 0; i <= 11; ++i) {
+    server_.redirect(Host::api, "/hop/" + std::to_string(i), "/hop/" + std::to_string(i + 1));
+  }
+  server_.redirect(Host::api, "/hop/12", server_.url(Host::api, "/end"));
+  server_.route(Host::api, "/end", Reply{200, "arrived", "text/plain", "", {}});
+  const HTTPClient client(kTenSeconds, creds(""));
+  // Ten redirects (a relative Location, then an absolute one) are fine...
+  auto ten = tarn::update::downloadBytes(Context::background(), client, server_.url(Host::api, "/hop/3"));
+  ASSERT_TRUE(ten.has_value()) << ten.error().message;
+  EXPECT_EQ(*ten, "arrived");
+  // ...eleven are not.
+  auto eleven = tarn::update::downloadBytes(Context::background(), client, server_.url(Host::api, "/hop/2"));
+  ASSERT_FALSE(eleven.has_value());
+  EXPECT_EQ(eleven.error().message, "GET " + server_.url(Host::api, "/hop/12") + ": stopped after 10 redirects");
+}
+
+TEST_F(UpdateClient, TokenStaysOnTheAPIOriginAcrossRedirects) {
+  // API host -> other host -> API host -> final file on the other host.
+  server_.redirect(Host::api, "/a", server_.url(Host::other, "/b"));
+  server_.redirect(Host::other, "/b", server_.url(Host::api, "/c"));
+  server_.redirect(Host::api, "/c", server_.url(Host::other, "/file"));
+  server_.route(Host::other, "/file", Reply{200, "content", "text/plain", "", {}});
+  const HTTPClient client(kTenSeconds, creds("tok"));
+  auto got = tarn::update::downloadBytes(Context::background(), client, server_.url(Host::api, "/a"));
+  ASSERT_TRUE(got.has_value()) << got.error().message;
+  EXPECT_EQ(*got, "content");
+  const auto seen = server_.requests();
+  ASSERT_EQ(seen.size(), 4U);
+  EXPECT_EQ(seen[0].header("Authorization"), "token tok");
+  EXPECT_FALSE(seen[1].has("Authorization"));
+  EXPECT_EQ(seen[2].header("Authorization"), "token tok");
+  EXPECT_FALSE(seen[3].has("Authorization"));
+}
+
+TEST_F(UpdateClient, SameHostOtherPortIsAnotherOrigin) {
+  // Both servers are 127.0.0.1: only the port tells them apart.
+  server_.route(Host::other, "/x", Reply{200, "ok", "text/plain", "", {}});
+  const HTTPClient client(kTenSeconds, creds("tok"));
+  ASSERT_TRUE(tarn::update::downloadBytes(Context::background(), client, server_.url(Host::other, "/x")));
+  ASSERT_EQ(server_.requests().size(), 1U);
+  EXPECT_FALSE(server_.requests()[0].has("Authorization"));
+}
+
+TEST_F(UpdateClient, TokenWithALineBreakIsNotSent) {
+  server_.route(Host::api, "/x", Reply{200, "ok", "text/plain", "", {}});
+  const HTTPClient client(kTenSeconds, creds("abc\r\nX-Injected: 1"));
+  auto got = tarn::update::downloadBytes(Context::background(), client, server_.url(Host::api, "/x"));
+  ASSERT_FALSE(got.has_value());
+  EXPECT_THAT(got.error().message, HasSubstr("invalid value for header \"Authorization\""));
+  EXPECT_THAT(got.error().message, ::testing::Not(HasSubstr("abc")));
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(UpdateClient, SlowServerMeetsTheDeadline) {
+  server_.route(Host::api, "/slow", Reply{200, "late", "text/plain", "", std::chrono::milliseconds(1500)});
+  const std::string url = server_.url(Host::api, "/slow");
+  {
+    // The context's deadline comes first.
+    const HTTPClient client(kTenSeconds, creds(""));
+    const auto ctx = Context::withTimeout(Context::background(), std::chrono::milliseconds(200));
+    auto got = tarn::update::downloadBytes(ctx, client, url);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().message, "GET " + url + ": context deadline exceeded");
+    EXPECT_EQ(got.error().kind, tarn::base::ErrorKind::deadline_exceeded);
+  }
+  {
+    // The client's own time-out comes first.
+    const HTTPClient client(200 * tarn::base::kMillisecond, creds(""));
+    auto got = tarn::update::downloadBytes(Context::background(), client, url);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_THAT(got.error().message, StartsWith("GET " + url + ": "));
+    EXPECT_EQ(got.error().kind, tarn::base::ErrorKind::deadline_exceeded);
+  }
+}
+
+TEST_F(UpdateClient, ConnectionRefusedNamesTheURL) {
+  // A port that was just free: nothing listens there.
+  int port = 0;
+  {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    port = ntohs(addr.sin_port);
+    ::close(fd);
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/x";
+  const HTTPClient client(kTenSeconds, creds(""));
+  auto got = tarn::update::downloadBytes(Context::background(), client, url);
+  ASSERT_FALSE(got.has_value());
+  EXPECT_THAT(got.error().message, StartsWith("GET " + url + ": "));
+  EXPECT_THAT(got.error().message, HasSubstr("onnect")) << got.error().message;
+}
+
+TEST_F(UpdateClient, DownloadFileLeavesNothingOnAnErrorReply) {
+  PrivateTmp tmp;
+  server_.route(Host::api, "/gone", Reply{410, "gone", "text/plain", "", {}});
+  server_.route(Host::api, "/file", Reply{200, std::string(100000, 'z'), "application/gzip", "", {}});
+  const HTTPClient client(kTenSeconds, creds(""));
+  auto bad = tarn::update::downloadFile(Context::background(), client, server_.url(Host::api, "/gone"));
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().message, "GET " + server_.url(Host::api, "/gone") + ": HTTP 410: gone");
+  EXPECT_TRUE(tmp.empty());
+  std::string path;
+  {
+    auto good = tarn::update::downloadFile(Context::background(), client, server_.url(Host::api, "/file"));
+    ASSERT_TRUE(good.has_value()) << good.error().message;
+    path = good->path();
+    EXPECT_THAT(fs::path(path).filename().string(), StartsWith("tarn-update-"));
+    EXPECT_EQ(fs::file_size(path), 100000U);
+  }
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(tmp.empty());
+}
+
+TEST_F(UpdateClient, FetchReleaseAsksTheRightURL) {
+  server_.latest(FakeGitea::releaseJSON("v1", {}));
+  server_.tagged("a b/c", FakeGitea::releaseJSON("a b/c", {}));
+  const HTTPClient client(kTenSeconds, creds(""));
+  auto latest = tarn::update::fetchRelease(Context::background(), client, server_.apiURL() + "/", "");
+  ASSERT_TRUE(latest.has_value()) << latest.error().message;
+  EXPECT_EQ(latest->TagName, "v1");
+  auto tagged = tarn::update::fetchRelease(Context::background(), client, server_.apiURL(), "a b/c");
+  ASSERT_TRUE(tagged.has_value()) << tagged.error().message;
+  EXPECT_EQ(tagged->TagName, "a b/c");
+  const auto seen = server_.requests();
+  ASSERT_EQ(seen.size(), 2U);
+  EXPECT_EQ(seen[0].target, server_.repoPath() + "/releases/latest");
+  EXPECT_EQ(seen[1].target, server_.repoPath() + "/releases/tags/a%20b%2Fc");
+}
+
+// Run's decisions. None of these cases reaches the install step, which would
+// replace this test program.
+class UpdateRun : public UpdateClient {
+ protected:
+  struct Outcome {
+    std::optional<std::string> error;
+    std::string out;
+  };
+
+  Outcome run(std::string_view current, bool check, std::string_view tag = "") {
+    Output out;
+    auto s = tarn::update::Run(Context::background(), server_.apiURL(), current, tag, check,
+                               kTenSeconds, out.get());
+    return Outcome{s ? std::nullopt : std::optional<std::string>(s.error().message), out.text()};
+  }
+
+  std::string asset(const std::string& path) const { return server_.url(Host::api, path); }
+};
+
+TEST_F(UpdateRun, UpToDateEvenWithoutAssets) {
+  for (const char* tag : {"v0.1.1", "V0.1.1", "  v0.1.1 "}) {
+    SCOPED_TRACE(tag);
+    server_.latest(FakeGitea::releaseJSON(tag, {}));
+    const auto r = run("0.1.1", false);
+    EXPECT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.out, "tarn is already up to date (" + std::string(tarn::base::trimSpace(tag)) + ")\n");
+  }
+}
+
+TEST_F(UpdateRun, BuildsWithoutAVersionAlwaysProceed) {
+  server_.latest(FakeGitea::releaseJSON(
+      "dev", {{archiveName(), asset("/a")}, {"checksums.txt", asset("/c")}}));
+  for (const char* current : {"dev", "none", ""}) {
+    SCOPED_TRACE(current);
+    const auto r = run(current, true);
+    EXPECT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.out, "latest:  dev\ncurrent: " + std::string(current) + "\nupdate available: " +
+                         archiveName() + "\n");
+  }
+}
+
+TEST_F(UpdateRun, FailuresBeforeAnyDownload) {
+  struct Case {
+    const char* name;
+    std::string release;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"no tag name", R"({"name":"x","assets":[]})", "release response does not include a tag name"},
+      {"not JSON", "<html>oops</html>", "invalid JSON: "},
+      {"no archive for this platform", FakeGitea::releaseJSON("v2", {{"checksums.txt", asset("/c")}}),
+       "release does not contain an asset for " + std::string(tarn::update::kOS) + "/" +
+           std::string(tarn::update::kArch)},
+      {"no checksum list", FakeGitea::releaseJSON("v2", {{archiveName(), asset("/a")}}),
+       "release does not contain checksums.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.latest(c.release);
+    const auto r = run("0.1.1", true);
+    ASSERT_TRUE(r.error);
+    EXPECT_THAT(*r.error, StartsWith(c.want));
+    EXPECT_EQ(r.out, "");  // nothing is printed before the assets are known
+  }
+  EXPECT_EQ(server_.requests().size(), cases.size());
+}
+
+TEST_F(UpdateRun, DownloadFailuresAreWrapped) {
+  PrivateTmp tmp;
+  server_.latest(FakeGitea::releaseJSON(
+      "v2", {{archiveName(), asset("/a")}, {"checksums.txt", asset("/c")}}));
+  server_.route(Host::api, "/c", Reply{500, "db down", "text/plain", "", {}});
+  auto r = run("0.1.1", false);
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(*r.error, "download checksums: GET " + asset("/c") + ": HTTP 500: db down");
+  EXPECT_EQ(r.out, "latest:  v2\ncurrent: 0.1.1\n");
+
+  server_.route(Host::api, "/c", Reply{200, "abc  " + archiveName() + "\n", "text/plain", "", {}});
+  r = run("0.1.1", false);
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(*r.error, "download " + archiveName() + ": GET " + asset("/a") +
+                          ": HTTP 404: {\"message\":\"The target couldn't be found.\"}");
+
+  // A digest mismatch names the temporary file, which is gone afterwards.
+  server_.route(Host::api, "/a", Reply{200, "not really an archive", "application/gzip", "", {}});
+  r = run("0.1.1", false);
+  ASSERT_TRUE(r.error);
+  EXPECT_THAT(*r.error, ::testing::MatchesRegex("checksum mismatch for tarn-update-[^ ]+: got [0-9a-f]{64}, want abc"));
+  EXPECT_TRUE(tmp.empty());
+}
+
+}  // namespace

@@ -1,0 +1,381 @@
+// `tarn update` end to end: a real release archive made by scripts/release.sh
+// (with a small script packaged as the new tarn), served by a fake Gitea
+// server, installed by a copy of the real binary over itself.
+#include <archive.h>
+#include <archive_entry.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+#include "fake_gitea.hpp"
+#include "tarn/build_info.hpp"
+#include "update/checksum.hpp"
+#include "update/platform.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarn::testing::ChildResult;
+using tarn::testing::FakeGitea;
+using tarn::testing::Host;
+using tarn::testing::Reply;
+using tarn::testing::runChild;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string kNewVersion = "9.9.9";
+const std::string kNewOutput = "tarn 9.9.9 (release test build)\n";
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& p, const std::string& content) {
+  std::ofstream(p, std::ios::binary) << content;
+}
+
+std::vector<std::string> listDir(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+// A gzip-compressed tar archive holding only a README, as a broken release
+// would ship it.
+std::string archiveWithoutExecutable() {
+  std::string bytes;
+  struct archive* a = archive_write_new();
+  archive_write_set_format_pax_restricted(a);
+  archive_write_add_filter_gzip(a);
+  archive_write_open(
+      a, &bytes, nullptr,
+      [](struct archive*, void* user, const void* data, std::size_t n) -> la_ssize_t {
+        static_cast<std::string*>(user)->append(static_cast<const char*>(data), n);
+        return static_cast<la_ssize_t>(n);
+      },
+      nullptr);
+  struct archive_entry* e = archive_entry_new();
+  const std::string readme = "no program here\n";
+  archive_entry_set_pathname(e, "README.md");
+  archive_entry_set_filetype(e, AE_IFREG);
+  archive_entry_set_perm(e, 0644);
+  archive_entry_set_size(e, static_cast<la_int64_t>(readme.size()));
+  archive_write_header(a, e);
+  archive_write_data(a, readme.data(), readme.size());
+  archive_entry_free(e);
+  archive_write_close(a);
+  archive_write_free(a);
+  return bytes;
+}
+
+class UpdateCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tarn-update-e2e-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = fs::canonical(pattern);
+    for (const char* d : {"bin", "tmp", "home", "dist", "release-tmp"}) fs::create_directory(root_ / d);
+    exe_ = root_ / "bin" / "tarn";
+    fs::copy_file(TARN_BINARY, exe_);
+    fs::permissions(exe_, fs::perms(0755));
+    originalDigest_ = digest(exe_);
+
+    // The "new release" is a script that says which version it is.
+    const fs::path script = root_ / "new-tarn.sh";
+    writeFile(script, "#!/bin/sh\nprintf '%s' '" + kNewOutput + "'\n");
+    fs::permissions(script, fs::perms(0755));
+    const ChildResult made = runChild(
+        {"/bin/bash", std::string(TARN_SOURCE_DIR) + "/scripts/release.sh", "--binary", script.string(),
+         "--version", kNewVersion, "--out", (root_ / "dist").string(), "--os",
+         std::string(tarn::update::kOS), "--arch", std::string(tarn::update::kArch)},
+        {"PATH=/usr/local/bin:/usr/bin:/bin", "SOURCE_DATE_EPOCH=1700000000",
+         "TMPDIR=" + (root_ / "release-tmp").string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    archiveName_ = "tarn_" + kNewVersion + "_" + std::string(tarn::update::kOS) + "_" +
+                   std::string(tarn::update::kArch) + ".tar.gz";
+    archive_ = readFile(root_ / "dist" / archiveName_);
+    checksums_ = readFile(root_ / "dist" / "checksums.txt");
+    ASSERT_FALSE(archive_.empty());
+    ASSERT_THAT(checksums_, HasSubstr("  " + archiveName_ + "\n"));
+  }
+
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  static std::string digest(const fs::path& p) {
+    auto d = tarn::update::sha256File(p.string());
+    return d ? *d : "unreadable: " + d.error().message;
+  }
+
+  // Publishes release v9.9.9 with the archive and the checksum list on the
+  // API host.
+  void publish(const std::string& checksums, const std::string& archive) {
+    server_.route(Host::api, "/attachments/checksums.txt", Reply{200, checksums, "text/plain", "", {}});
+    server_.route(Host::api, "/attachments/" + archiveName_, Reply{200, archive, "application/gzip", "", {}});
+    server_.latest(FakeGitea::releaseJSON(
+        "v" + kNewVersion, {{"checksums.txt", server_.url(Host::api, "/attachments/checksums.txt")},
+                            {archiveName_, server_.url(Host::api, "/attachments/" + archiveName_)}}));
+  }
+
+  std::vector<std::string> baseEnv() const {
+    return {"HOME=" + (root_ / "home").string(), "TMPDIR=" + (root_ / "tmp").string(),
+            "PATH=/usr/bin:/bin", "CI=true"};
+  }
+
+  ChildResult tarn(std::vector<std::string> args, std::vector<std::string> extraEnv = {},
+                   const fs::path& program = {}) const {
+    args.insert(args.begin(), {(program.empty() ? exe_ : program).string(), "update"});
+    auto env = baseEnv();
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return runChild(args, env);
+  }
+
+  std::vector<std::string> withAPI(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"--api-url", server_.apiURL()});
+    return args;
+  }
+
+  // The failure left the old program in place and nothing behind.
+  void expectUntouched() const {
+    EXPECT_EQ(digest(exe_), originalDigest_) << "the executable was changed";
+    EXPECT_FALSE(fs::exists(exe_.string() + ".new"));
+    EXPECT_THAT(listDir(root_ / "tmp"), ::testing::IsEmpty());
+    EXPECT_THAT(listDir(root_ / "bin"), ::testing::ElementsAre("tarn"));
+  }
+
+  std::string header() const {
+    return "latest:  v" + kNewVersion + "\ncurrent: " + std::string(tarn::cli::kVersion) + "\n";
+  }
+
+  std::string assetPath() const { return "/attachments/" + archiveName_; }
+
+  FakeGitea server_;
+  fs::path root_;
+  fs::path exe_;
+  std::string originalDigest_;
+  std::string archiveName_;
+  std::string archive_;
+  std::string checksums_;
+};
+
+TEST_F(UpdateCommand, CheckReportsTheUpdateAndDownloadsNothing) {
+  publish(checksums_, archive_);
+  const auto r = tarn(withAPI({"--check"}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, header() + "update available: " + archiveName_ + "\n");
+  EXPECT_EQ(r.err, "");
+  const auto seen = server_.requests();
+  ASSERT_EQ(seen.size(), 1U);
+  EXPECT_EQ(seen[0].path, server_.repoPath() + "/releases/latest");
+  EXPECT_EQ(seen[0].header("Accept"), "application/json");
+  expectUntouched();
+}
+
+TEST_F(UpdateCommand, InstallsTheReleaseOverTheRunningCopy) {
+  publish(checksums_, archive_);
+  const auto r = tarn(withAPI({}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, header() + "installed update to " + exe_.string() + "\nupdated tarn to v" +
+                       kNewVersion + "\n");
+  EXPECT_EQ(r.err, "");
+  // The copy is now the new release, with its execute bits.
+  const auto after = runChild({exe_.string()}, baseEnv());
+  EXPECT_EQ(after.status, 0);
+  EXPECT_EQ(after.out, kNewOutput);
+  EXPECT_EQ(fs::status(exe_).permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_FALSE(fs::exists(exe_.string() + ".new"));
+  EXPECT_THAT(listDir(root_ / "tmp"), ::testing::IsEmpty());
+  // Downloads carry no Accept header of their own.
+  for (const auto& path : {std::string("/attachments/checksums.txt"), assetPath()}) {
+    const auto seen = server_.requestsFor(path);
+    ASSERT_EQ(seen.size(), 1U) << path;
+    EXPECT_FALSE(seen[0].has("Accept")) << path;
+  }
+}
+
+TEST_F(UpdateCommand, ThroughASymbolicLinkTheTargetIsReplaced) {
+  publish(checksums_, archive_);
+  const fs::path link = root_ / "home" / "tarn-link";
+  fs::create_symlink(exe_, link);
+  const auto r = tarn(withAPI({}), {}, link);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("installed update to " + exe_.string() + "\n"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(runChild({link.string()}, baseEnv()).out, kNewOutput);
+  EXPECT_FALSE(fs::exists(exe_.string() + ".new"));
+  EXPECT_FALSE(fs::exists(link.string() + ".new"));
+}
+
+TEST_F(UpdateCommand, AlreadyUpToDateLooksAtNoAsset) {
+  // A release without any asset: nothing beyond the lookup is needed.
+  server_.latest(FakeGitea::releaseJSON(" V" + std::string(tarn::cli::kVersion) + " ", {}));
+  const auto r = tarn(withAPI({}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "tarn is already up to date (V" + std::string(tarn::cli::kVersion) + ")\n");
+  EXPECT_EQ(server_.requests().size(), 1U);
+  expectUntouched();
+}
+
+TEST_F(UpdateCommand, FailuresLeaveTheProgramAndNoFiles) {
+  const std::string wrongDigest(64, 'a');
+  struct Case {
+    const char* name;
+    std::string checksums;
+    std::string archive;
+    int archiveStatus;
+    std::string wantErr;  // a regular expression for the whole of standard error
+  };
+  const std::string actual = tarn::update::sha256File((root_ / "dist" / archiveName_).string()).value();
+  const std::string broken = archiveWithoutExecutable();
+  const std::string brokenChecksums = [&] {
+    const fs::path p = root_ / "broken.tar.gz";
+    writeFile(p, broken);
+    return tarn::update::sha256File(p.string()).value() + "  " + archiveName_ + "\n";
+  }();
+  const std::vector<Case> cases = {
+      {"wrong digest", wrongDigest + "  " + archiveName_ + "\n", archive_, 200,
+       "tarn: checksum mismatch for tarn-update-[^ /]+: got " + actual + ", want " + wrongDigest + "\n"},
+      {"no checksum line", "0123  tarn_" + kNewVersion + "_other_os.tar.gz\n", archive_, 200,
+       "tarn: checksums\\.txt does not contain " + std::regex_replace(archiveName_, std::regex("\\."), "\\.") +
+           "\n"},
+      {"archive without the executable", brokenChecksums, broken, 200,
+       "tarn: archive does not contain tarn\n"},
+      {"archive answers 404", checksums_, "Not Found\n", 404,
+       "tarn: download " + std::regex_replace(archiveName_, std::regex("\\."), "\\.") + ": GET " +
+           std::regex_replace(server_.url(Host::api, assetPath()), std::regex("\\."), "\\.") +
+           ": HTTP 404: Not Found\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    publish(c.checksums, c.archive);
+    server_.route(Host::api, assetPath(), Reply{c.archiveStatus, c.archive, "application/gzip", "", {}});
+    const auto r = tarn(withAPI({}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(c.wantErr))) << r.err;
+    // The lines of the lookup were printed before the failure.
+    EXPECT_EQ(r.out, header());
+    expectUntouched();
+  }
+}
+
+TEST_F(UpdateCommand, ReleaseLookupErrorPage) {
+  // No release published: the API answers 404 with its JSON message.
+  const auto r = tarn(withAPI({"--check"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tarn: GET " + server_.apiURL() +
+                       "/releases/latest: HTTP 404: {\"message\":\"The target couldn't be found.\"}\n");
+  EXPECT_EQ(r.out, "");
+  expectUntouched();
+}
+
+TEST_F(UpdateCommand, TokenGoesToTheAPIHostOnly) {
+  // The checksum list lives on another host; the archive is reached through
+  // a redirect from the API host to that other host.
+  server_.route(Host::other, "/files/checksums.txt", Reply{200, checksums_, "text/plain", "", {}});
+  server_.route(Host::other, "/files/" + archiveName_, Reply{200, archive_, "application/gzip", "", {}});
+  server_.redirect(Host::api, assetPath(), server_.url(Host::other, "/files/" + archiveName_));
+  server_.latest(FakeGitea::releaseJSON(
+      "v" + kNewVersion, {{archiveName_, server_.url(Host::api, assetPath())},
+                          {"checksums.txt", server_.url(Host::other, "/files/checksums.txt")}}));
+  const std::string token = "s3cr3t-token-value";
+  const auto r = tarn(withAPI({}), {"TARN_UPDATE_TOKEN=" + token, "GITEA_TOKEN=other"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr(token)));
+
+  int apiRequests = 0;
+  int otherRequests = 0;
+  for (const auto& seen : server_.requests()) {
+    if (seen.host == Host::api) {
+      ++apiRequests;
+      EXPECT_EQ(seen.header("Authorization"), "token " + token) << seen.path;
+    } else {
+      ++otherRequests;
+      EXPECT_FALSE(seen.has("Authorization")) << seen.path;
+    }
+  }
+  EXPECT_EQ(apiRequests, 2);    // the lookup and the redirecting archive URL
+  EXPECT_EQ(otherRequests, 2);  // the checksum list and the archive itself
+  EXPECT_EQ(runChild({exe_.string()}, baseEnv()).out, kNewOutput);
+}
+
+TEST_F(UpdateCommand, GiteaTokenWhenTheUpdateTokenIsEmpty) {
+  publish(checksums_, archive_);
+  const auto r = tarn(withAPI({"--check"}), {"TARN_UPDATE_TOKEN=", "GITEA_TOKEN=gt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(server_.requests().size(), 1U);
+  EXPECT_EQ(server_.requests()[0].header("Authorization"), "token gt");
+}
+
+TEST_F(UpdateCommand, TagWithASlashIsOnePathSegment) {
+  server_.tagged("team/v" + kNewVersion,
+                 FakeGitea::releaseJSON("team/v" + kNewVersion,
+                                        {{archiveName_, server_.url(Host::api, assetPath())},
+                                         {"checksums.txt", server_.url(Host::api, "/c")}}));
+  const auto r = tarn(withAPI({"--check", "--tag", "team/v" + kNewVersion}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "latest:  team/v" + kNewVersion + "\ncurrent: " + std::string(tarn::cli::kVersion) +
+                       "\nupdate available: " + archiveName_ + "\n");
+  const auto seen = server_.requests();
+  ASSERT_EQ(seen.size(), 1U);
+  EXPECT_EQ(seen[0].target, server_.repoPath() + "/releases/tags/team%2Fv" + kNewVersion);
+}
+
+TEST_F(UpdateCommand, TrailingSlashOnTheAPIURL) {
+  publish(checksums_, archive_);
+  const auto r = tarn({"--check", "--api-url", server_.apiURL() + "//"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(server_.requests().size(), 1U);
+  EXPECT_EQ(server_.requests()[0].target, server_.repoPath() + "/releases/latest");
+}
+
+TEST_F(UpdateCommand, LeftoverArgumentIsRefused) {
+  publish(checksums_, archive_);
+  const auto r = tarn(withAPI({"--check", "foo"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tarn: unexpected update argument \"foo\"\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(UpdateCommand, FlagErrorsExitWithStatusTwo) {
+  const auto r = tarn({"--no-such-flag"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.out + r.err, HasSubstr("tarn update - update tarn from Gitea Releases\n"));
+  const auto help = tarn({"-h"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_THAT(help.out, HasSubstr("Default API URL:\n  " + std::string(tarn::cli::kDefaultUpdateAPIURL) + "\n"));
+}
+
+TEST_F(UpdateCommand, ZeroTimeoutMeansSixtySeconds) {
+  publish(checksums_, archive_);
+  // The lookup answers after two seconds: too late for a half-second time-out,
+  // in time for the default a zero time-out stands for.
+  const std::string latest = server_.repoPath() + "/releases/latest";
+  server_.route(Host::api, latest,
+                Reply{200,
+                      FakeGitea::releaseJSON("v" + kNewVersion,
+                                             {{archiveName_, server_.url(Host::api, assetPath())},
+                                              {"checksums.txt", server_.url(Host::api, "/c")}}),
+                      "application/json", "", std::chrono::milliseconds(2000)});
+  const auto quick = tarn(withAPI({"--check", "--timeout", "500ms"}));
+  EXPECT_EQ(quick.status, 1);
+  EXPECT_THAT(quick.err, ::testing::StartsWith("tarn: GET " + server_.apiURL() + "/releases/latest: "));
+  const auto zero = tarn(withAPI({"--check", "--timeout", "0s"}));
+  EXPECT_EQ(zero.status, 0) << zero.err;
+  EXPECT_THAT(zero.out, HasSubstr("update available: " + archiveName_ + "\n"));
+}
+
+}  // namespace
