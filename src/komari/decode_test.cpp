@@ -322,6 +322,8 @@ TEST(DecodeRPCReply, Envelope) {
       {"result", R"({"jsonrpc":"2.0","id":1,"result":"2.0"})", nullptr, "2.0"},
       {"result then trailing text", R"({"result":"2.0"} trailing "unclosed)", nullptr, "2.0"},
       {"two values", R"({"result":"a"}{"result":"b"})", nullptr, "a"},
+      {"brackets and quotes inside texts", R"({"result":"a}\"]{"} {)", nullptr, "a}\"]{"},
+      {"null then more", R"(null {"result":"x"})", "m: empty result"},
       {"null result leaves zero", R"({"result":null})", nullptr, ""},
       {"no result", R"({"jsonrpc":"2.0","id":1})", "m: empty result"},
       {"top-level null", "null", "m: empty result"},
