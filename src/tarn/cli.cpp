@@ -50,7 +50,9 @@ struct DashboardFlags {
   std::string config;  // accepted so that "-config x" parses; has no effect
 };
 
-int runDashboard(const std::string& program, std::span<const std::string> args) {
+// The path without a subcommand: settings, flags, then the one-shot summary
+// or the dashboard.
+int runWithFlags(const std::string& program, std::span<const std::string> args) {
   // Settings are resolved, and bad values rejected, before any flag is read.
   const config::LoadResult loaded = config::Load();
   if (!loaded.status) return fatal(loaded.status.error());
@@ -199,7 +201,7 @@ int run(int argc, char** argv) {
       return usageError(base::Error("unknown command " + base::quote(first)));
     }
   }
-  return runDashboard(program, rest);
+  return runWithFlags(program, rest);
 }
 
 }  // namespace tarn::cli
