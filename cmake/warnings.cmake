@@ -5,9 +5,8 @@ function(tarn_warnings target)
     -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
     -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
     -Wmisleading-indentation -Wduplicated-cond -Wlogical-op
-    # At -O2, g++ 12 reports false -Wrestrict overlaps inside std::string (GCC bug 105329)
-    # and false dangling-pointer and maybe-uninitialized uses in simdjson's inlined iterators.
-    -Wno-restrict -Wno-dangling-pointer -Wno-maybe-uninitialized)
+    # At -O2, g++ 12 reports false -Wrestrict overlaps inside std::string (GCC bug 105329).
+    -Wno-restrict)
   if(TARN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
