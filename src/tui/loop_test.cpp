@@ -1,0 +1,596 @@
+#include "tui/loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace tarn::tui {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Polls `pred` until it holds or five seconds pass.
+template <class Pred>
+bool eventually(Pred pred) {
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < until) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(2ms);
+  }
+  return pred();
+}
+
+// An in-memory console: records what the loop does to it, serves typed
+// input to the key reader and can be resized.
+class FakeConsole : public Console {
+ public:
+  std::optional<std::string> enterError;
+
+  base::Status enterRawMode() override {
+    std::lock_guard lock(mu_);
+    if (enterError) return base::fail(*enterError);
+    events_.push_back("enter");
+    return {};
+  }
+  void restore() override { log("restore"); }
+  StopFn installSignalRestore(std::function<void()> onResume) override {
+    std::lock_guard lock(mu_);
+    onResume_ = std::move(onResume);
+    return [this] { log("signal-stop"); };
+  }
+  StopFn installResizeHandler(std::function<void()> onResize) override {
+    std::lock_guard lock(mu_);
+    onResize_ = std::move(onResize);
+    return [this] { log("resize-stop"); };
+  }
+  TerminalSize terminalSize() override {
+    std::lock_guard lock(mu_);
+    return size_;
+  }
+  void write(std::string_view bytes) override {
+    std::lock_guard lock(mu_);
+    events_.push_back("frame " + std::string(bytes));
+    frames_.emplace_back(bytes);
+  }
+  ReadOutcome read(std::span<char> buffer, std::size_t& got) override {
+    std::unique_lock lock(mu_);
+    ++readsStarted_;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return closed_ || !input_.empty(); });
+    if (input_.empty()) return ReadOutcome::failed;
+    std::string next = std::move(input_.front());
+    input_.pop_front();
+    got = std::min(next.size(), buffer.size());
+    std::copy_n(next.data(), got, buffer.data());
+    if (got < next.size()) input_.push_front(next.substr(got));
+    return ReadOutcome::data;
+  }
+  void suspend() override { log("suspend"); }
+
+  void type(std::string bytes) {
+    std::lock_guard lock(mu_);
+    input_.push_back(std::move(bytes));
+    cv_.notify_all();
+  }
+  void close() {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+    cv_.notify_all();
+  }
+  void resize(TerminalSize s) {
+    std::function<void()> cb;
+    {
+      std::lock_guard lock(mu_);
+      size_ = s;
+      cb = onResize_;
+    }
+    if (cb) cb();
+  }
+  // True once the key reader has taken all typed input and waits again.
+  bool inputDrained() {
+    std::lock_guard lock(mu_);
+    return input_.empty() && readsStarted_ > readsSeen_;
+  }
+  void markReads() {
+    std::lock_guard lock(mu_);
+    readsSeen_ = readsStarted_;
+  }
+  std::vector<std::string> events() {
+    std::lock_guard lock(mu_);
+    return events_;
+  }
+  std::vector<std::string> frames() {
+    std::lock_guard lock(mu_);
+    return frames_;
+  }
+  std::string lastFrame() {
+    std::lock_guard lock(mu_);
+    return frames_.empty() ? std::string() : frames_.back();
+  }
+
+ private:
+  void log(std::string what) {
+    std::lock_guard lock(mu_);
+    events_.push_back(std::move(what));
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  TerminalSize size_{120, 40};
+  std::deque<std::string> input_;
+  bool closed_ = false;
+  int readsStarted_ = 0;
+  int readsSeen_ = 0;
+  std::vector<std::string> events_;
+  std::vector<std::string> frames_;
+  std::function<void()> onResume_;
+  std::function<void()> onResize_;
+};
+
+// The state a frame shows, in one line, so that tests can follow the App
+// without touching it while the loop owns it.
+std::string describe(const App& app) {
+  std::string cache;
+  for (const auto& [key, d] : app.nodeDetail) {
+    cache += fmt::format(" {}/{}:{}{}{}", key.UUID, key.Window, d.Loading ? "L" : "-",
+                         d.Err ? "E" : "-", d.Recent.Count);
+  }
+  return fmt::format("nodes={} sel={} err={} loading={} detail={} tab={} win={} mq={} quit={}{}",
+                     app.snapshot.Nodes.size(), app.selected, app.err ? app.err->message : "",
+                     app.loading ? 1 : 0, app.detail ? 1 : 0, app.tab, app.window,
+                     app.marqueeFrame, app.quit ? 1 : 0, cache);
+}
+
+komari::Snapshot snapshotOf(int nodes) {
+  komari::Snapshot s;
+  for (int i = 0; i < nodes; ++i) {
+    komari::Node n;
+    n.UUID = "n" + std::to_string(i);
+    s.Nodes.push_back(n);
+  }
+  return s;
+}
+
+// A gate that fetch fakes can wait on until the test opens it.
+class Gate {
+ public:
+  // Lets a waiter go even when a test ends early.
+  ~Gate() { open(); }
+  void open() {
+    std::lock_guard lock(mu_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return open_; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+// Runs the loop on its own thread with a fake console and quick timings.
+class LoopHarness {
+ public:
+  LoopHarness() {
+    console = std::make_shared<FakeConsole>();
+    options.console = console;
+    options.refreshPeriod = 1h;
+    options.marqueePeriod = 1h;
+    options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+      return snapshotOf(0);
+    };
+    options.recent = [](const base::Context&, const std::string&)
+        -> base::Result<komari::RecentStatusResp> { return komari::RecentStatusResp{1, {}}; };
+    options.load = [](const base::Context&, const std::string&, std::int64_t, const std::string&,
+                      std::int64_t) -> base::Result<komari::LoadRecordsResp> {
+      return komari::LoadRecordsResp{};
+    };
+    options.ping = [](const base::Context&, const std::string&, std::int64_t, std::int64_t,
+                      std::int64_t) -> base::Result<komari::PingRecordsResp> {
+      return komari::PingRecordsResp{};
+    };
+    // Fetch threads may outlive a test, so everything they touch is shared.
+    options.now = [c = clock] { return base::SysTime{} + std::chrono::seconds(c->load()); };
+    options.render = [](App& a, Console& c) { c.write(describe(a)); };
+  }
+  ~LoopHarness() {
+    if (thread.joinable()) {
+      console->type("\x03");
+      thread.join();
+    }
+    console->close();
+  }
+
+  void start() {
+    thread = std::thread([this] { status = Run(app, ctx, options); });
+  }
+  // Waits for a frame containing every one of `parts`.
+  bool frameShows(std::initializer_list<std::string_view> parts) {
+    return eventually([&] {
+      const auto f = console->lastFrame();
+      for (auto p : parts) {
+        if (f.find(p) == std::string::npos) return false;
+      }
+      return true;
+    });
+  }
+  void join() { thread.join(); }
+
+  App app;
+  base::Context ctx = base::Context::withCancel(base::Context::background());
+  std::shared_ptr<FakeConsole> console;
+  LoopOptions options;
+  std::shared_ptr<std::atomic<std::int64_t>> clock =
+      std::make_shared<std::atomic<std::int64_t>>(1000);
+  std::thread thread;
+  base::Status status;
+};
+
+TEST(Loop, RawModeFailureDrawsNothing) {
+  LoopHarness h;
+  h.console->enterError = "standard input is not a terminal";
+  auto fetches = std::make_shared<std::atomic<int>>(0);
+  h.options.snapshot = [fetches](const base::Context&) -> base::Result<komari::Snapshot> {
+    ++*fetches;
+    return snapshotOf(1);
+  };
+  h.start();
+  h.join();
+  ASSERT_FALSE(h.status);
+  EXPECT_EQ(h.status.error().message, "enter raw mode: standard input is not a terminal");
+  EXPECT_TRUE(h.console->events().empty());
+  EXPECT_EQ(fetches->load(), 0);
+}
+
+TEST(Loop, QuitDrawsLastFrameThenCleansUpInReverse) {
+  LoopHarness h;
+  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+    return snapshotOf(2);
+  };
+  h.start();
+  ASSERT_TRUE(h.frameShows({"nodes=2", "loading=0"}));
+  h.console->type("q");
+  h.join();
+  ASSERT_TRUE(h.status);
+  const auto events = h.console->events();
+  ASSERT_GE(events.size(), 5U);
+  EXPECT_EQ(events.front(), "enter");
+  // The first frame is drawn before any data has arrived.
+  EXPECT_EQ(events[1].substr(0, 17), "frame nodes=0 sel");
+  const std::vector<std::string> tail(events.end() - 4, events.end());
+  EXPECT_EQ(tail[0].find("quit=1") != std::string::npos, true) << tail[0];
+  EXPECT_EQ((std::vector<std::string>(tail.begin() + 1, tail.end())),
+            (std::vector<std::string>{"resize-stop", "signal-stop", "restore"}));
+}
+
+TEST(Loop, OneSnapshotFetchAtATime) {
+  struct Counters {
+    std::atomic<int> calls{0}, running{0}, maxRunning{0};
+    Gate gate;
+  };
+  auto c = std::make_shared<Counters>();
+  LoopHarness h;
+  h.options.refreshPeriod = 2ms;
+  h.options.snapshot = [c](const base::Context&) -> base::Result<komari::Snapshot> {
+    const int now = ++c->running;
+    c->maxRunning = std::max(c->maxRunning.load(), now);
+    if (++c->calls == 1) c->gate.wait();
+    --c->running;
+    return snapshotOf(1);
+  };
+  h.start();
+  ASSERT_TRUE(h.frameShows({"loading=1"}));
+  // Many refresh ticks pass while the first fetch hangs.
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(c->calls.load(), 1);
+  c->gate.open();
+  ASSERT_TRUE(eventually([&] { return c->calls.load() >= 4; }));
+  EXPECT_EQ(c->maxRunning.load(), 1);
+}
+
+TEST(Loop, FailedFetchKeepsSnapshotAndSetsErr) {
+  LoopHarness h;
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  h.options.snapshot = [calls](const base::Context&) -> base::Result<komari::Snapshot> {
+    switch ((*calls)++) {
+      case 0: return snapshotOf(3);
+      case 1: return base::fail("rpc: connection refused");
+      default: return snapshotOf(1);
+    }
+  };
+  h.start();
+  ASSERT_TRUE(h.frameShows({"nodes=3", "loading=0"}));
+  h.console->type("jj");
+  ASSERT_TRUE(h.frameShows({"sel=2"}));
+  h.console->type("r");
+  ASSERT_TRUE(h.frameShows({"nodes=3 sel=2 err=rpc: connection refused loading=0"}));
+  // The next good snapshot clears the error and clamps the selection.
+  h.console->type("r");
+  ASSERT_TRUE(h.frameShows({"nodes=1 sel=0 err= loading=0"}));
+}
+
+TEST(Loop, SnapshotDeadlineEndsFetchWithError) {
+  LoopHarness h;
+  h.options.snapshotTimeout = 30ms;
+  h.options.snapshot = [](const base::Context& ctx) -> base::Result<komari::Snapshot> {
+    ctx.waitUntil(base::Clock::now() + 10s);  // a server that takes far too long
+    return base::fail(ctx.err().value_or(base::Error("no deadline")));
+  };
+  h.start();
+  ASSERT_TRUE(h.frameShows({"err=context deadline exceeded loading=0"}));
+}
+
+// Counts detail requests by (uuid, window) and remembers their arguments.
+struct DetailLog {
+  std::mutex mu;
+  std::map<std::string, int> recent;
+  std::vector<std::string> history;  // "load uuid hours type max", "ping uuid hours task max"
+  void addRecent(const std::string& uuid) {
+    std::lock_guard lock(mu);
+    ++recent[uuid];
+  }
+  void add(std::string line) {
+    std::lock_guard lock(mu);
+    history.push_back(std::move(line));
+  }
+  int recentCount(const std::string& uuid) {
+    std::lock_guard lock(mu);
+    return recent[uuid];
+  }
+  std::vector<std::string> calls() {
+    std::lock_guard lock(mu);
+    return history;
+  }
+};
+
+void logDetails(LoopHarness& h, const std::shared_ptr<DetailLog>& logPtr) {
+  h.options.recent = [logPtr](const base::Context&, const std::string& uuid)
+      -> base::Result<komari::RecentStatusResp> {
+    logPtr->addRecent(uuid);
+    return komari::RecentStatusResp{1, {}};
+  };
+  h.options.load = [logPtr](const base::Context&, const std::string& uuid, std::int64_t hours,
+                          const std::string& type,
+                          std::int64_t max) -> base::Result<komari::LoadRecordsResp> {
+    logPtr->add(fmt::format("load {} {} {} {}", uuid, hours, type, max));
+    return komari::LoadRecordsResp{};
+  };
+  h.options.ping = [logPtr](const base::Context&, const std::string& uuid, std::int64_t hours,
+                          std::int64_t task,
+                          std::int64_t max) -> base::Result<komari::PingRecordsResp> {
+    logPtr->add(fmt::format("ping {} {} {} {}", uuid, hours, task, max));
+    return komari::PingRecordsResp{};
+  };
+}
+
+TEST(Loop, DetailFreshnessAndForce) {
+  LoopHarness h;
+  auto log = std::make_shared<DetailLog>();
+  logDetails(h, log);
+  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+    return snapshotOf(2);
+  };
+  h.start();
+  ASSERT_TRUE(h.frameShows({"nodes=2", "loading=0"}));
+  h.console->type("o");
+  ASSERT_TRUE(h.frameShows({"detail=1", "n0/0:--1"}));
+  // The realtime window asks for recent statuses only.
+  EXPECT_TRUE(log->calls().empty());
+  h.console->type("]");
+  ASSERT_TRUE(h.frameShows({"win=1", "n0/1:--1"}));
+  EXPECT_EQ(log->calls(), (std::vector<std::string>{"load n0 4 all 480", "ping n0 4 -1 480"}));
+  // Back to realtime within the freshness window: nothing new is asked for.
+  h.console->type("[");
+  ASSERT_TRUE(h.frameShows({"win=0 "}));
+  EXPECT_NE(h.console->lastFrame().find("n0/0:--1 "), std::string::npos) << h.console->lastFrame();
+  // "r" forces a new fetch at once.
+  h.console->type("r");
+  ASSERT_TRUE(eventually([&] { return log->recentCount("n0") == 3; }));
+  // A tab change 46 s later finds the entry stale and fetches it again.
+  ASSERT_TRUE(h.frameShows({"n0/0:--1 "}));
+  *h.clock += 46;
+  h.console->type("2");
+  ASSERT_TRUE(eventually([&] { return log->recentCount("n0") == 4; }));
+  // Within 45 s another tab change does not.
+  *h.clock += 44;
+  h.console->type("3");
+  ASSERT_TRUE(h.frameShows({"tab=2"}));
+  h.console->type("1");
+  ASSERT_TRUE(h.frameShows({"tab=0"}));
+  EXPECT_EQ(log->recentCount("n0"), 4);
+}
+
+TEST(Loop, DetailWindowsAskForTheirMaximumCounts) {
+  LoopHarness h;
+  auto log = std::make_shared<DetailLog>();
+  logDetails(h, log);
+  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+    return snapshotOf(1);
+  };
+  h.start();
+  ASSERT_TRUE(h.frameShows({"nodes=1", "loading=0"}));
+  h.console->type("o");
+  for (const char* shown : {"n0/1:--1", "n0/2:--1", "n0/3:--1", "n0/4:--1"}) {
+    h.console->type("]");
+    ASSERT_TRUE(h.frameShows({shown}));
+  }
+  EXPECT_EQ(log->calls(), (std::vector<std::string>{
+                             "load n0 4 all 480", "ping n0 4 -1 480", "load n0 24 all 720",
+                             "ping n0 24 -1 720", "load n0 168 all 1000", "ping n0 168 -1 1000",
+                             "load n0 720 all 1200", "ping n0 720 -1 1200"}));
+}
+
+TEST(Loop, LateDetailResultLandsUnderItsOwnKey) {
+  auto slow = std::make_shared<Gate>();
+  LoopHarness h;
+  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+    return snapshotOf(2);
+  };
+  h.options.recent = [slow](const base::Context&, const std::string& uuid)
+      -> base::Result<komari::RecentStatusResp> {
+    if (uuid == "n0") {
+      slow->wait();
+      return base::fail("n0 unreachable");
+    }
+    return komari::RecentStatusResp{7, {}};
+  };
+  h.start();
+  ASSERT_TRUE(h.frameShows({"nodes=2", "loading=0"}));
+  h.console->type("o");
+  ASSERT_TRUE(h.frameShows({"n0/0:L-0"}));
+  h.console->type("qjo");  // on to the next node while n0's fetch still runs
+  ASSERT_TRUE(h.frameShows({"sel=1", "detail=1", "n1/0:--7"}));
+  slow->open();
+  ASSERT_TRUE(h.frameShows({"sel=1", "n0/0:-E0", "n1/0:--7"}));
+}
+
+TEST(Loop, RecentFailureKeepsLoadAndPing) {
+  LoopHarness h;
+  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+    return snapshotOf(1);
+  };
+  h.options.recent = [](const base::Context&, const std::string&)
+      -> base::Result<komari::RecentStatusResp> { return base::fail("recent: timeout"); };
+  h.options.load = [](const base::Context&, const std::string&, std::int64_t, const std::string&,
+                      std::int64_t) -> base::Result<komari::LoadRecordsResp> {
+    komari::LoadRecordsResp l;
+    l.Count = 5;
+    return l;
+  };
+  h.options.ping = [](const base::Context&, const std::string&, std::int64_t, std::int64_t,
+                      std::int64_t) -> base::Result<komari::PingRecordsResp> {
+    komari::PingRecordsResp p;
+    p.Count = 9;
+    return p;
+  };
+  h.start();
+  ASSERT_TRUE(h.frameShows({"nodes=1", "loading=0"}));
+  h.console->type("o]");
+  ASSERT_TRUE(h.frameShows({"n0/1:-E0"}));
+  h.console->type("q");  // back to the list
+  h.console->type("q");  // and out
+  h.join();
+  const auto& d = h.app.nodeDetail.at(DetailKey{"n0", 1});
+  ASSERT_TRUE(d.Err);
+  EXPECT_EQ(d.Err->message, "recent: timeout");
+  EXPECT_EQ(d.Load.Count, 5);
+  EXPECT_EQ(d.Ping.Count, 9);
+  EXPECT_EQ(d.FetchedAt, base::SysTime{} + std::chrono::seconds(1000));
+}
+
+TEST(Loop, MarqueeAdvancesOnlyBelowHundredColumns) {
+  LoopHarness h;
+  h.options.marqueePeriod = 2ms;
+  h.console->resize({100, 30});
+  h.start();
+  ASSERT_TRUE(h.frameShows({"loading=0"}));
+  const auto framesBefore = h.console->frames().size();
+  std::this_thread::sleep_for(60ms);
+  EXPECT_EQ(h.console->frames().size(), framesBefore);
+  EXPECT_NE(h.console->lastFrame().find("mq=0"), std::string::npos);
+  h.console->resize({99, 30});
+  // Each tick redraws: the frames count the marquee up one by one.
+  ASSERT_TRUE(eventually([&] {
+    const auto frames = h.console->frames();
+    return std::find_if(frames.begin(), frames.end(), [](const std::string& f) {
+             return f.find("mq=3 ") != std::string::npos;
+           }) != frames.end();
+  }));
+  const auto frames = h.console->frames();
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_GE(std::count_if(frames.begin(), frames.end(),
+                            [&](const std::string& f) {
+                              return f.find(fmt::format("mq={} ", i)) != std::string::npos;
+                            }),
+              1);  // the resize itself redraws once more
+  }
+}
+
+TEST(Loop, ResizeRedraws) {
+  LoopHarness h;
+  h.start();
+  ASSERT_TRUE(h.frameShows({"loading=0"}));
+  const auto before = h.console->frames().size();
+  h.console->resize({80, 24});
+  ASSERT_TRUE(eventually([&] { return h.console->frames().size() > before; }));
+}
+
+TEST(Loop, SuspendKeyAsksTheConsoleAndRedraws) {
+  LoopHarness h;
+  h.start();
+  ASSERT_TRUE(h.frameShows({"loading=0"}));
+  h.console->type("\x1a");
+  ASSERT_TRUE(eventually([&] {
+    const auto ev = h.console->events();
+    return ev.size() >= 2 && ev[ev.size() - 2] == "suspend" && ev.back().starts_with("frame");
+  }));
+}
+
+TEST(Loop, KeysBeyondSixteenWaitingAreDropped) {
+  Gate release;
+  LoopHarness h;
+  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+    return snapshotOf(40);
+  };
+  std::atomic<bool> block{false};
+  std::atomic<bool> blocked{false};
+  h.options.render = [&](App& a, Console& c) {
+    if (block.exchange(false)) {
+      blocked = true;
+      release.wait();
+    }
+    c.write(describe(a));
+  };
+  h.start();
+  ASSERT_TRUE(h.frameShows({"nodes=40", "loading=0"}));
+  block = true;
+  h.console->markReads();
+  h.console->type("a");  // the loop takes it and then hangs in its render
+  ASSERT_TRUE(eventually([&] { return blocked.load() && h.console->inputDrained(); }));
+  h.console->markReads();
+  h.console->type(std::string(20, 'j'));
+  ASSERT_TRUE(eventually([&] { return h.console->inputDrained(); }));
+  release.open();
+  ASSERT_TRUE(h.frameShows({"sel=16 "}));
+  std::this_thread::sleep_for(20ms);
+  EXPECT_NE(h.console->lastFrame().find("sel=16 "), std::string::npos);
+}
+
+TEST(Loop, EndsWithTheContext) {
+  LoopHarness h;
+  h.start();
+  ASSERT_TRUE(h.frameShows({"loading=0"}));
+  h.ctx.cancel();
+  h.join();
+  ASSERT_FALSE(h.status);
+  EXPECT_EQ(h.status.error().message, "context canceled");
+  EXPECT_EQ(h.console->events().back(), "restore");
+}
+
+TEST(MaxCount, ByLookBack) {
+  EXPECT_EQ(maxCountForHours(1), 480);
+  EXPECT_EQ(maxCountForHours(4), 480);
+  EXPECT_EQ(maxCountForHours(5), 720);
+  EXPECT_EQ(maxCountForHours(24), 720);
+  EXPECT_EQ(maxCountForHours(168), 1000);
+  EXPECT_EQ(maxCountForHours(169), 1200);
+  EXPECT_EQ(maxCountForHours(720), 1200);
+}
+
+}  // namespace
+}  // namespace tarn::tui
