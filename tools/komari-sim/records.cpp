@@ -27,6 +27,11 @@ std::vector<const Node*> selectNodes(const CallContext& ctx, const std::string& 
   return out;
 }
 
+// A request without a uuid covers the whole fleet; these bound what such a
+// request may build, so that a 10,000-node fleet cannot ask for gigabytes.
+constexpr std::int64_t kFleetRecordBudget = 200'000;
+constexpr std::int64_t kFleetProbeBudget = 2'000'000;
+
 double round2(double x) { return std::round(x * 100) / 100; }
 
 struct Probe {
@@ -76,6 +81,12 @@ std::string loadRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
   const std::int64_t from = now - span;
   const auto nodes = selectNodes(ctx, q.uuid);
 
+  std::int64_t perNode = q.maxCount;
+  if (q.uuid.empty() && !nodes.empty()) {
+    const std::int64_t share = std::max<std::int64_t>(1, kFleetRecordBudget / static_cast<std::int64_t>(nodes.size()));
+    perNode = perNode < 0 ? share : std::min(perNode, share);
+  }
+
   std::vector<std::vector<std::int64_t>> times(nodes.size());
   size_t total = 0;
   for (size_t i = 0; i < nodes.size(); ++i) {
@@ -83,7 +94,7 @@ std::string loadRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
     for (std::int64_t t = ceilDiv(from, bucket) * bucket; t <= now; t += bucket) {
       if (Fleet::hasDataAt(*nodes[i], static_cast<double>(t))) all.push_back(t);
     }
-    for (size_t k : thinIndices(all.size(), q.maxCount)) times[i].push_back(all[k]);
+    for (size_t k : thinIndices(all.size(), perNode)) times[i].push_back(all[k]);
     total += times[i].size();
   }
 
@@ -117,9 +128,15 @@ std::string loadRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
 
 std::string pingRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
   const std::int64_t now = ctx.nowNanos / kNanos;
-  const std::int64_t from = now - q.hours * 3600;
   const bool allTasks = q.taskId == 0 || q.taskId == -1;
   const auto nodes = selectNodes(ctx, q.uuid);
+  std::int64_t hours = q.hours;
+  if (q.uuid.empty() && !nodes.empty()) {
+    // About 150 probes per node and hour (three tasks).
+    const std::int64_t fit = kFleetProbeBudget / (150 * static_cast<std::int64_t>(nodes.size()));
+    hours = std::clamp<std::int64_t>(fit, 1, hours);
+  }
+  const std::int64_t from = now - hours * 3600;
 
   std::vector<Probe> probes;
   for (size_t pos = 0; pos < nodes.size(); ++pos) {
@@ -147,7 +164,9 @@ std::string pingRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
     byTask[p.taskId].push_back(p.value);
   }
 
-  const auto keep = thinIndices(probes.size(), q.maxCount);
+  std::int64_t maxCount = q.maxCount;
+  if (q.uuid.empty()) maxCount = maxCount < 0 ? kFleetRecordBudget : std::min(maxCount, kFleetRecordBudget);
+  const auto keep = thinIndices(probes.size(), maxCount);
   JsonWriter w(keep.size() * 120 + 1024);
   w.beginObject();
   w.member("count", static_cast<std::int64_t>(keep.size()));
