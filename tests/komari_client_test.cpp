@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -568,6 +569,36 @@ TEST(KomariClient, ConnectionReuse) {
   b.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_LE(sim.connections(), 2);
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(KomariClient, LoopbackBypassesProxies) {
+  SimProcess sim({"--nodes", "3"});
+  // A proxy nobody listens on: using it would fail every request.
+  ScopedEnv proxy("http_proxy", "http://127.0.0.1:9");
+  ScopedEnv noProxy("no_proxy", "example.com");
+  Client client = makeClient(sim.url());
+  auto v = client.Version(bg());
+  EXPECT_TRUE(v) << v.error().message;
 }
 
 TEST(KomariClient, UserInformationInTheURL) {

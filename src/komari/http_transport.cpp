@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 
@@ -56,6 +57,23 @@ struct HeaderList {
   }
 };
 
+// The hosts never reached through a proxy: those of no_proxy/NO_PROXY, plus
+// the loopback addresses, which a proxy could not reach for us anyway (the
+// same rule as Go's ProxyFromEnvironment).
+std::string noProxyHosts() {
+  std::string list;
+  for (const char* name : {"no_proxy", "NO_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+      list = value;
+      break;
+    }
+  }
+  if (!list.empty()) list += ",";
+  list += "localhost,127.0.0.0/8,::1";
+  return list;
+}
+
 }  // namespace
 
 // One easy handle inside its own multi handle. The multi handle owns the
@@ -71,7 +89,9 @@ struct Transport::Session {
   bool ok() const { return multi != nullptr && easy != nullptr; }
 };
 
-Transport::Transport(base::Duration timeout) : timeout_(timeout) { globalInit(); }
+Transport::Transport(base::Duration timeout) : timeout_(timeout), noProxy_(noProxyHosts()) {
+  globalInit();
+}
 
 Transport::~Transport() = default;
 
@@ -126,6 +146,7 @@ base::Result<HTTPReply> Transport::exchange(const base::Context& ctx,
   char errbuf[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy_.c_str());
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limitMs);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);

@@ -47,6 +47,7 @@ class Transport {
   void giveBack(std::unique_ptr<Session> s) const;
 
   base::Duration timeout_;
+  std::string noProxy_;  // hosts reached directly even when a proxy is set
   mutable std::mutex mu_;
   // Idle sessions, each with its own kept-alive connections; the most
   // recently used one is handed out first so that a sequence of calls on one
