@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include "base/text.hpp"
 
 namespace tarn::tui {
 namespace {
@@ -137,6 +141,90 @@ TEST(StripANSI, RemovesExactlyThePatternMatches) {
   }
 }
 
+// Texts made of the pieces that matter to the pattern and to UTF-8 decoding,
+// from a fixed-seed generator so that a failure repeats.
+std::vector<std::string> trickyTexts() {
+  static const char* const pieces[] = {"\x1b", "[", "0", "9", ";", "?", "m", "A", "z", ":", " ",
+                                       "x", "\xc3", "\xa9", "\xe4\xb8", "\xad", "\u4E2D", "\n"};
+  std::vector<std::string> out;
+  std::uint32_t seed = 12345;
+  for (int n = 0; n < 3000; ++n) {
+    std::string t;
+    seed = seed * 1664525u + 1013904223u;
+    const std::uint32_t len = (seed >> 24) % 12;
+    for (std::uint32_t k = 0; k < len; ++k) {
+      seed = seed * 1664525u + 1013904223u;
+      t += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    out.push_back(t);
+  }
+  return out;
+}
+
+int referenceWidth(const std::string& stripped) {
+  int w = 0;
+  std::string_view rest = stripped;
+  while (!rest.empty()) {
+    const base::DecodedRune d = base::decodeRune(rest);
+    w += runeWidth(d.rune);
+    rest.remove_prefix(d.size);
+  }
+  return w;
+}
+
+TEST(StripANSI, AgreesWithTheRegularExpression) {
+  const std::regex pattern("\x1b\\[[0-9;?]*[A-Za-z]");
+  for (const std::string& t : trickyTexts()) {
+    const std::string want = std::regex_replace(t, pattern, "");
+    ASSERT_EQ(stripANSI(t), want) << base::quote(t);
+    ASSERT_EQ(displayWidth(t), referenceWidth(want)) << base::quote(t);
+  }
+}
+
+// True when every "\x1b[" of `t` either starts a pattern match or has no
+// letter after it: the clipping walk then passes exactly what the width
+// measurement skips.
+bool onlyPatternSequences(const std::string& t) {
+  for (std::size_t p = t.find("\x1b["); p != std::string::npos; p = t.find("\x1b[", p + 1)) {
+    if (ansiSequenceLength(t, p) > 0) continue;
+    for (std::size_t k = p + 2; k < t.size(); ++k) {
+      const char c = t[k];
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return false;
+    }
+  }
+  return true;
+}
+
+TEST(FitLine, AlwaysFillsTheWidth) {
+  for (const std::string& t : trickyTexts()) {
+    for (int width = 2; width <= 8; ++width) {
+      const std::string line = fitLine(t, width);
+      // Only sequences the pattern does not match can leave a line wider.
+      if (onlyPatternSequences(t)) {
+        ASSERT_EQ(displayWidth(line), width) << base::quote(t) << " " << width;
+      }
+      ASSERT_EQ(line, padRight(cleanLine(t, width), width)) << base::quote(t);
+    }
+  }
+}
+
+TEST(FitLine, MarqueeAlwaysFillsTheWidth) {
+  for (const std::string& t : trickyTexts()) {
+    for (int frame = 0; frame < 4; ++frame) {
+      MarqueeOn on(frame * 3);
+      for (int width = 2; width <= 6; ++width) {
+        const std::string line = fitLine(t, width);
+        if (onlyPatternSequences(stripANSI(t))) {
+          ASSERT_EQ(displayWidth(line), width) << base::quote(t) << " " << width;
+        }
+        const std::string window =
+            displayWidth(t) > width ? marqueeLine(t, width, frame * 3) : t;
+        ASSERT_EQ(line, padRight(cleanLine(window, width), width)) << base::quote(t);
+      }
+    }
+  }
+}
+
 TEST(AnsiSequenceLength, MeasuresOneSequence) {
   EXPECT_EQ(ansiSequenceLength("\x1b[0m", 0), 4u);
   EXPECT_EQ(ansiSequenceLength("x\x1b[?25h", 1), 6u);
@@ -221,6 +309,13 @@ TEST(FitLine, ClipsAndPadsWithoutMarquee) {
       {"styled to width 1 is a blank", "\x1b[31mhello\x1b[0m", 1, " "},
       {"styled long", "\x1b[7mabcdef\x1b[0m", 4, "\x1b[7mabc\u2026\x1b[0m"},
       {"wide first character at width 1", "\u4E2D\u6587", 1, "\u4E2D"},
+      // The pattern does not match this sequence, so its bytes count columns
+      // and the clipped line is already wider than the width.
+      {"sequence outside the pattern", "\x1b[38:5:1mabcdef", 5, "\x1b[38:5:1mabcd\u2026\x1b[0m"},
+      {"invalid byte in styled text", "\x1b[1m\xff" "abcdef", 4, "\x1b[1m\xff" "ab\u2026\x1b[0m"},
+      // The two bytes around the sequence form one character once it is gone.
+      {"bytes joined across a sequence", "\xc3\x1b[1m\xa9" "abcdef", 4,
+       "\xc3\x1b[1m\xa9" "a\u2026\x1b[0m "},
   };
   for (const ClipRow& row : rows) {
     EXPECT_EQ(fitLine(row.text, row.width), row.want) << row.name;
