@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -23,8 +24,6 @@
 #include <utility>
 #include <vector>
 
-#include <httplib.h>
-
 namespace tarn::testing {
 
 /// A running komari-sim child process. The constructor starts it and waits
@@ -36,17 +35,13 @@ class SimProcess {
 #ifdef KOMARI_SIM_BINARY
   /// Starts the simulator at `binary` with `args` and waits (at most 10 s)
   /// for the URL line. Throws std::runtime_error when that fails.
-  explicit SimProcess(std::vector<std::string> args = {}, std::string binary = KOMARI_SIM_BINARY)
-  {
+  explicit SimProcess(std::vector<std::string> args = {}, std::string binary = KOMARI_SIM_BINARY) {
     start(binary, args);
   }
 #else
   /// Starts the simulator at `binary` with `args` and waits (at most 10 s)
   /// for the URL line. Throws std::runtime_error when that fails.
-  SimProcess(std::vector<std::string> args, std::string binary)
-  {
-    start(binary, args);
-  }
+  SimProcess(std::vector<std::string> args, std::string binary) { start(binary, args); }
 #endif
 
   SimProcess(const SimProcess&) = delete;
@@ -262,11 +257,12 @@ class SimProcess {
 
   static std::string checked(const httplib::Result& res, const std::string& what) {
     if (!res) {
-      throw std::runtime_error("komari-sim control " + what + ": " + httplib::to_string(res.error()));
+      throw std::runtime_error("komari-sim control " + what + ": " +
+                               httplib::to_string(res.error()));
     }
     if (res->status != 200) {
-      throw std::runtime_error("komari-sim control " + what + ": HTTP " + std::to_string(res->status) +
-                               ": " + res->body);
+      throw std::runtime_error("komari-sim control " + what + ": HTTP " +
+                               std::to_string(res->status) + ": " + res->body);
     }
     return res->body;
   }

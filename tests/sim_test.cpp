@@ -33,7 +33,9 @@ struct Reply {
   simdjson::dom::element result() const { return root["result"].value(); }
   bool has(const char* member) const { return root[member].error() == simdjson::SUCCESS; }
   std::int64_t errorCode() const { return root["error"]["code"].get_int64().value(); }
-  std::string errorMessage() const { return std::string(root["error"]["message"].get_string().value()); }
+  std::string errorMessage() const {
+    return std::string(root["error"]["message"].get_string().value());
+  }
 };
 
 Reply parse(int status, std::string body) {
@@ -121,12 +123,14 @@ TEST(SimLifecycle, PrintsUrlAndStopsOnTerminationSignals) {
     sim.setFault("common:getNodes=hang");
     auto hung = std::async(std::launch::async, [&sim] {
       auto cli = client(sim, 30);
-      return static_cast<bool>(cli.Post("/api/rpc2", rpcBody("common:getNodes"), "application/json"));
+      return static_cast<bool>(
+          cli.Post("/api/rpc2", rpcBody("common:getNodes"), "application/json"));
     });
     auto idle = client(sim);
     idle.set_keep_alive(true);
     ASSERT_TRUE(idle.Get("/api/public"));
-    for (int i = 0; i < 500 && sim.requests() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && sim.requests() < 3; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::kill(sim.pid(), sig);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(sim.terminate(), 0) << "signal " << sig;
@@ -241,13 +245,15 @@ TEST(SimShapes, DefaultsAreThoseOfACurrentServer) {
   Reply status = rpc(sim, "common:getNodesLatestStatus");
   auto st = status.result()[web];
   // Live times carry nanoseconds with trailing zeros dropped.
-  EXPECT_TRUE(std::regex_match(str(st["time"]), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d*[1-9])?Z)")))
+  EXPECT_TRUE(std::regex_match(str(st["time"]),
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d*[1-9])?Z)")))
       << str(st["time"]);
   EXPECT_EQ(st["net_total_up"].error(), simdjson::SUCCESS);
   EXPECT_EQ(st["net_total_out"].error(), simdjson::NO_SUCH_FIELD);
   EXPECT_TRUE(st["ping"].is_object());
   EXPECT_EQ(memberCount(st["ping"]), 3u);
-  Reply load = rpc(sim, "common:getRecords", R"({"type":"load","uuid":")" + web + R"(","hours":1})");
+  Reply load =
+      rpc(sim, "common:getRecords", R"({"type":"load","uuid":")" + web + R"(","hours":1})");
   EXPECT_TRUE(load.result()["records"].is_object());
   EXPECT_TRUE(load.result()["records"][web].is_array());
   // The encoder escapes <, > and & like the server's.
@@ -265,7 +271,8 @@ TEST(SimShapes, SwitchesGiveOlderAndAlternativeShapes) {
     std::function<void(const SimProcess&)> check;
   };
   const Row rows[] = {
-      {"offset times", {"--time-format", "offset"},
+      {"offset times",
+       {"--time-format", "offset"},
        [](const SimProcess& sim) {
          Reply n = rpc(sim, "common:getNodes");
          const std::string web = uuidOf(n, "web-01");
@@ -275,23 +282,29 @@ TEST(SimShapes, SwitchesGiveOlderAndAlternativeShapes) {
          EXPECT_TRUE(std::regex_match(str(s.result()[web]["time"]),
                                       std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+08:00)")));
        }},
-      {"space times", {"--time-format", "space"},
+      {"space times",
+       {"--time-format", "space"},
        [](const SimProcess& sim) {
          Reply n = rpc(sim, "common:getNodes");
          const std::string web = uuidOf(n, "web-01");
          Reply s = rpc(sim, "common:getNodesLatestStatus");
-         EXPECT_TRUE(std::regex_match(str(s.result()[web]["time"]),
-                                      std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.\d{1,3})?\+08:00)")))
+         EXPECT_TRUE(
+             std::regex_match(str(s.result()[web]["time"]),
+                              std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.\d{1,3})?\+08:00)")))
              << str(s.result()[web]["time"]);
        }},
-      {"load records as a list", {"--load-records", "list"},
+      {"load records as a list",
+       {"--load-records", "list"},
        [](const SimProcess& sim) {
          const std::string web = uuidOf(rpc(sim, "common:getNodes"), "web-01");
-         Reply r = rpc(sim, "common:getRecords", R"({"type":"load","uuid":")" + web + R"(","hours":1})");
+         Reply r =
+             rpc(sim, "common:getRecords", R"({"type":"load","uuid":")" + web + R"(","hours":1})");
          ASSERT_TRUE(r.result()["records"].is_array());
-         EXPECT_EQ(memberCount(r.result()["records"]), static_cast<size_t>(r.result()["count"].get_int64().value()));
+         EXPECT_EQ(memberCount(r.result()["records"]),
+                   static_cast<size_t>(r.result()["count"].get_int64().value()));
        }},
-      {"traffic named out and in", {"--traffic-names", "out-in"},
+      {"traffic named out and in",
+       {"--traffic-names", "out-in"},
        [](const SimProcess& sim) {
          const std::string web = uuidOf(rpc(sim, "common:getNodes"), "web-01");
          Reply status = rpc(sim, "common:getNodesLatestStatus");
@@ -300,37 +313,44 @@ TEST(SimShapes, SwitchesGiveOlderAndAlternativeShapes) {
          EXPECT_GT(st["net_total_in"].get_int64().value(), 0);
          EXPECT_EQ(st["net_total_up"].error(), simdjson::NO_SUCH_FIELD);
        }},
-      {"legacy permission error", {"--legacy-permission-error"},
+      {"legacy permission error",
+       {"--legacy-permission-error"},
        [](const SimProcess& sim) {
          Reply r = rpc(sim, "admin:listClients");
          EXPECT_EQ(r.status, 200);
          EXPECT_EQ(r.errorCode(), 401);
          EXPECT_EQ(r.errorMessage(), "Unauthorized");
        }},
-      {"no listClients", {"--no-list-clients", "--api-key", kKey},
+      {"no listClients",
+       {"--no-list-clients", "--api-key", kKey},
        [](const SimProcess& sim) {
          Reply r = rpc(sim, "admin:listClients", "{}", kKey);
          EXPECT_EQ(r.errorCode(), -32601);
          EXPECT_EQ(str(r.root["error"]["data"]), "admin:listClients");
        }},
-      {"private site", {"--private-site", "--api-key", kKey},
+      {"private site",
+       {"--private-site", "--api-key", kKey},
        [](const SimProcess& sim) {
          Reply guest = rpc(sim, "rpc.version", "null");
          EXPECT_EQ(guest.status, 401);
-         EXPECT_EQ(guest.body, R"({"status":"error","message":"Private site is enabled, please login first."})");
+         EXPECT_EQ(
+             guest.body,
+             R"({"status":"error","message":"Private site is enabled, please login first."})");
          EXPECT_EQ(rpc(sim, "rpc.version", "null", kKey).status, 200);
          auto pub = client(sim).Get("/api/public");
          ASSERT_TRUE(pub);
          EXPECT_EQ(pub->status, 200);
          EXPECT_NE(pub->body.find(R"("private_site":true)"), std::string::npos);
        }},
-      {"latency", {"--latency", "200ms"},
+      {"latency",
+       {"--latency", "200ms"},
        [](const SimProcess& sim) {
          const auto start = std::chrono::steady_clock::now();
          EXPECT_EQ(rpc(sim, "rpc.version", "null").status, 200);
          EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
        }},
-      {"no public info method", {"--no-public-info-method"},
+      {"no public info method",
+       {"--no-public-info-method"},
        [](const SimProcess& sim) {
          Reply r = rpc(sim, "common:getPublicInfo");
          EXPECT_EQ(r.errorCode(), -32601);
@@ -370,11 +390,13 @@ TEST(SimProtocol, EnvelopeErrorsAndMethodList) {
   const Row rows[] = {
       {"empty body", "", 400, -32700, "empty body"},
       {"invalid json", "{\"jsonrpc\":", 400, -32700, "invalid json"},
-      {"wrong version", R"({"jsonrpc":"1.0","method":"rpc.version","id":1})", 400, -32600, "invalid jsonrpc version"},
+      {"wrong version", R"({"jsonrpc":"1.0","method":"rpc.version","id":1})", 400, -32600,
+       "invalid jsonrpc version"},
       {"no method", R"({"jsonrpc":"2.0","id":1})", 400, -32600, "method required"},
       {"unknown method", rpcBody("common:nothing"), 200, -32601, "method not found"},
       {"recent status without uuid", rpcBody("common:getNodeRecentStatus"), 200, -32602, nullptr},
-      {"hours of the wrong type", rpcBody("common:getRecords", R"({"type":"load","hours":"four"})"), 200, -32602, nullptr},
+      {"hours of the wrong type", rpcBody("common:getRecords", R"({"type":"load","hours":"four"})"),
+       200, -32602, nullptr},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -420,9 +442,11 @@ TEST(SimProtocol, EnvelopeErrorsAndMethodList) {
 TEST(SimRecords, RecentStatusIsTheLastMinuteOldestFirst) {
   SimProcess sim;
   Reply nodes = rpc(sim, "common:getNodes");
-  Reply recent = rpc(sim, "common:getNodeRecentStatus", R"({"uuid":")" + uuidOf(nodes, "web-01") + "\"}");
+  Reply recent =
+      rpc(sim, "common:getNodeRecentStatus", R"({"uuid":")" + uuidOf(nodes, "web-01") + "\"}");
   auto records = recent.result()["records"].get_array().value();
-  EXPECT_EQ(recent.result()["count"].get_int64().value(), static_cast<std::int64_t>(records.size()));
+  EXPECT_EQ(recent.result()["count"].get_int64().value(),
+            static_cast<std::int64_t>(records.size()));
   EXPECT_GE(records.size(), 50u);
   std::string previous;
   for (auto rec : records) {
@@ -433,7 +457,8 @@ TEST(SimRecords, RecentStatusIsTheLastMinuteOldestFirst) {
     }
   }
   for (const char* name : {"spare-01", "db-backup"}) {
-    Reply none = rpc(sim, "common:getNodeRecentStatus", R"({"uuid":")" + uuidOf(nodes, name) + "\"}");
+    Reply none =
+        rpc(sim, "common:getNodeRecentStatus", R"({"uuid":")" + uuidOf(nodes, name) + "\"}");
     EXPECT_EQ(none.result()["count"].get_int64().value(), 0) << name;
   }
   Reply unknown = rpc(sim, "common:getNodeRecentStatus", R"({"uuid":"no-such-node"})");
@@ -445,7 +470,8 @@ TEST(SimRecords, LoadRecordsHonourHoursAndThinToMaxCount) {
   SimProcess sim;
   const std::string web = uuidOf(rpc(sim, "common:getNodes"), "web-01");
   auto load = [&](const std::string& extra) {
-    return rpc(sim, "common:getRecords", R"({"type":"load","uuid":")" + web + R"(","load_type":"all")" + extra + "}");
+    return rpc(sim, "common:getRecords",
+               R"({"type":"load","uuid":")" + web + R"(","load_type":"all")" + extra + "}");
   };
   auto times = [&](const Reply& r) {
     std::vector<std::string> out;
@@ -481,17 +507,20 @@ TEST(SimRecords, LoadRecordsHonourHoursAndThinToMaxCount) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     auto all = times(load(R"(,"hours":4,"maxCount":-1)"));
     auto some = times(load(R"(,"hours":4,"maxCount":7)"));
-    if (all.empty() || some.empty() || all.front() != some.front() || all.back() != some.back()) continue;
+    if (all.empty() || some.empty() || all.front() != some.front() || all.back() != some.back())
+      continue;
     ASSERT_EQ(some.size(), 7u);
     for (size_t i = 0; i < some.size(); ++i) {
-      const auto at = static_cast<size_t>(std::llround(static_cast<double>(i) * static_cast<double>(all.size() - 1) / 6.0));
+      const auto at = static_cast<size_t>(
+          std::llround(static_cast<double>(i) * static_cast<double>(all.size() - 1) / 6.0));
       EXPECT_EQ(some[i], all[at]) << i;
     }
     break;
   }
   // A node that never reported has no records at all.
   const std::string spare = uuidOf(rpc(sim, "common:getNodes"), "spare-01");
-  Reply none = rpc(sim, "common:getRecords", R"({"type":"load","uuid":")" + spare + R"(","hours":4})");
+  Reply none =
+      rpc(sim, "common:getRecords", R"({"type":"load","uuid":")" + spare + R"(","hours":4})");
   EXPECT_EQ(none.result()["count"].get_int64().value(), 0);
   EXPECT_TRUE(none.result()["records"].is_object());
   EXPECT_EQ(memberCount(none.result()["records"]), 0u);
@@ -501,8 +530,9 @@ TEST(SimRecords, PingRecordsCoverEveryTaskWithLostProbes) {
   SimProcess sim;
   Reply nodes = rpc(sim, "common:getNodes");
   const std::string web = uuidOf(nodes, "web-01");
-  Reply r = rpc(sim, "common:getRecords",
-                R"({"type":"ping","uuid":")" + web + R"(","hours":24,"task_id":-1,"maxCount":720})");
+  Reply r =
+      rpc(sim, "common:getRecords",
+          R"({"type":"ping","uuid":")" + web + R"(","hours":24,"task_id":-1,"maxCount":720})");
   auto res = r.result();
   auto records = res["records"].get_array().value();
   EXPECT_EQ(records.size(), 720u);
@@ -521,18 +551,21 @@ TEST(SimRecords, PingRecordsCoverEveryTaskWithLostProbes) {
   EXPECT_TRUE(lost);
   ASSERT_EQ(memberCount(res["tasks"]), 3u);
   for (auto task : res["tasks"].get_array()) {
-    for (const char* m : {"id", "name", "type", "interval", "default_on", "loss", "min", "max", "avg", "latest",
-                          "total", "p50", "p99", "p99_p50_ratio"}) {
+    for (const char* m : {"id", "name", "type", "interval", "default_on", "loss", "min", "max",
+                          "avg", "latest", "total", "p50", "p99", "p99_p50_ratio"}) {
       EXPECT_EQ(task[m].error(), simdjson::SUCCESS) << m;
     }
   }
   EXPECT_EQ(memberCount(res["basic_info"]), 1u);
 
   // One task only, and a node without probes.
-  Reply one = rpc(sim, "common:getRecords", R"({"type":"ping","uuid":")" + web + R"(","hours":1,"task_id":2})");
-  for (auto rec : one.result()["records"].get_array()) EXPECT_EQ(rec["task_id"].get_int64().value(), 2);
-  Reply none = rpc(sim, "common:getRecords",
-                   R"({"type":"ping","uuid":")" + uuidOf(nodes, "spare-01") + R"(","hours":1,"task_id":-1})");
+  Reply one = rpc(sim, "common:getRecords",
+                  R"({"type":"ping","uuid":")" + web + R"(","hours":1,"task_id":2})");
+  for (auto rec : one.result()["records"].get_array())
+    EXPECT_EQ(rec["task_id"].get_int64().value(), 2);
+  Reply none = rpc(
+      sim, "common:getRecords",
+      R"({"type":"ping","uuid":")" + uuidOf(nodes, "spare-01") + R"(","hours":1,"task_id":-1})");
   EXPECT_EQ(none.result()["count"].get_int64().value(), 0);
   EXPECT_FALSE(none.result()["basic_info"].error() == simdjson::SUCCESS);
 }
@@ -567,7 +600,8 @@ TEST(SimFaults, EachKindShapesTheReply) {
          EXPECT_FALSE(r.has("result"));
          EXPECT_FALSE(r.has("error"));
        }},
-      {"null result", "common:getNodes=null-result", [](const Reply& r) { EXPECT_TRUE(r.result().is_null()); }},
+      {"null result", "common:getNodes=null-result",
+       [](const Reply& r) { EXPECT_TRUE(r.result().is_null()); }},
       {"bad type", "common:getNodes=bad-type",
        [](const Reply& r) {
          for (auto [k, node] : r.result().get_object()) EXPECT_TRUE(node["cpu_cores"].is_string());
@@ -654,7 +688,8 @@ TEST(SimControl, RequestLogKeepsTheLast200) {
   auto cli = client(sim);
   cli.set_keep_alive(true);
   for (int i = 0; i < 205; ++i) {
-    ASSERT_TRUE(cli.Post("/api/rpc2", rpcBody("rpc.ping", "{\"n\":" + std::to_string(i) + "}"), "application/json"));
+    ASSERT_TRUE(cli.Post("/api/rpc2", rpcBody("rpc.ping", "{\"n\":" + std::to_string(i) + "}"),
+                         "application/json"));
   }
   body = sim.get("/__sim/requests");
   log = parser.parse(body).value().get_array().value();

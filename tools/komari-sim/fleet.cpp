@@ -30,12 +30,12 @@
 // lost probes, at least one in every 17) on even indices.
 #include "fleet.hpp"
 
-#include "times.hpp"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+
+#include "times.hpp"
 
 namespace komari_sim {
 namespace {
@@ -85,7 +85,8 @@ std::string uuidFrom(std::uint64_t a, std::uint64_t b) {
 }
 
 std::string tokenFrom(std::uint64_t h) {
-  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr char alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string t;
   for (int i = 0; i < 24; ++i) {
     h = mix(h + static_cast<std::uint64_t>(i));
@@ -109,8 +110,8 @@ constexpr std::array<OsInfo, 6> kOses{{
     {"Ubuntu 22.04.4 LTS", "5.15.0-119-generic", "vmware"},
 }};
 
-constexpr std::array<const char*, 10> kRegions{
-    "🇯🇵", "🇩🇪", "🇺🇸", "Frankfurt", "🇸🇬", "🇭🇰", "Amsterdam", "🇬🇧", "🇫🇷", "Tokyo"};
+constexpr std::array<const char*, 10> kRegions{"🇯🇵", "🇩🇪",        "🇺🇸", "Frankfurt", "🇸🇬",
+                                               "🇭🇰", "Amsterdam", "🇬🇧", "🇫🇷",        "Tokyo"};
 
 constexpr std::array<const char*, 4> kCpusAmd64{
     "AMD EPYC 7763 64-Core Processor", "Intel(R) Xeon(R) Platinum 8375C CPU @ 2.90GHz",
@@ -153,22 +154,22 @@ const std::array<Profile, 12> kProfiles{{
     {"internal-build", "🇺🇸", 1, "amd64", Presence::Online, 0, true, 12, "$", 30, Expiry::Near, "",
      0, "infra", "ci", 4, "build runner, do not expose", ""},
     {"frankfurt-storage-cluster-node-with-a-very-long-name-07", "Frankfurt", 2, "amd64",
-     Presence::Online, 0, false, 3, "€", 30, Expiry::Far, "up", 10 * kTiB, "storage", "storage;eu", 5,
-     "", "Fast <NVMe> & big disks"},
+     Presence::Online, 0, false, 3, "€", 30, Expiry::Far, "up", 10 * kTiB, "storage", "storage;eu",
+     5, "", "Fast <NVMe> & big disks"},
     {"spare-01", "🇸🇬", 0, "amd64", Presence::NeverReported, 0, false, 0, "", 0, Expiry::None, "", 0,
      "", "", 6, "", ""},
-    {"win-build-02", "🇺🇸", 3, "amd64", Presence::Online, 0, false, 20, "$", 30, Expiry::Near, "down",
-     1 * kTiB, "infra", "ci;windows", 7, "", ""},
-    {"bsd-edge", "Amsterdam", 4, "amd64", Presence::Online, 0, false, 6, "€", 365, Expiry::Far, "", 0,
-     "edge", "edge", 8, "", ""},
-    {"香港-边缘节点-03", "🇭🇰", 0, "arm64", Presence::Online, 0, false, 8.8, "$", 30, Expiry::Far, "sum",
-     3 * kTiB, "edge", "edge;cdn", 8, "", "CDN 边缘"},
+    {"win-build-02", "🇺🇸", 3, "amd64", Presence::Online, 0, false, 20, "$", 30, Expiry::Near,
+     "down", 1 * kTiB, "infra", "ci;windows", 7, "", ""},
+    {"bsd-edge", "Amsterdam", 4, "amd64", Presence::Online, 0, false, 6, "€", 365, Expiry::Far, "",
+     0, "edge", "edge", 8, "", ""},
+    {"香港-边缘节点-03", "🇭🇰", 0, "arm64", Presence::Online, 0, false, 8.8, "$", 30, Expiry::Far,
+     "sum", 3 * kTiB, "edge", "edge;cdn", 8, "", "CDN 边缘"},
     {"lon-cache", "🇬🇧", 5, "amd64", Presence::Offline, 48, false, 2.5, "£", 30, Expiry::Past, "sum",
      500 * kGiB, "edge", "edge;cache", 10, "", ""},
     {"gpu-worker", "🇩🇪", 1, "amd64", Presence::Online, 0, false, 99, "$", 30, Expiry::Far, "max",
      5 * kTiB, "ml", "ml;gpu", 11, "", ""},
-    {"old-vps", "🇫🇷", 5, "amd64", Presence::Offline, 24 * 20, true, -1, "$", 30, Expiry::Past, "", 0,
-     "legacy", "", 12, "", ""},
+    {"old-vps", "🇫🇷", 5, "amd64", Presence::Offline, 24 * 20, true, -1, "$", 30, Expiry::Past, "",
+     0, "legacy", "", 12, "", ""},
 }};
 
 // Profile of a generated node (index 12 and up); its name goes to `name`.
@@ -187,15 +188,37 @@ Profile generatedProfile(int i, std::uint64_t h, std::string& name) {
   p.region = kRegions[static_cast<size_t>(i) % kRegions.size()];
   p.os = static_cast<int>(h % kOses.size());
   p.arch = (h >> 8) % 4 == 0 ? "arm64" : "amd64";
-  p.presence = i % 17 == 0 ? Presence::NeverReported : i % 10 == 9 ? Presence::Offline : Presence::Online;
+  p.presence = i % 17 == 0   ? Presence::NeverReported
+               : i % 10 == 9 ? Presence::Offline
+                             : Presence::Online;
   p.offlineHours = 1 + static_cast<std::int64_t>((h >> 16) % 72);
   p.hidden = i % 23 == 0;
   switch ((h >> 24) % 5) {
-    case 0: p.price = -1; p.currency = "$"; p.cycle = 30; break;
-    case 1: p.price = 0; p.currency = ""; p.cycle = 0; break;
-    case 2: p.price = 4.99; p.currency = "€"; p.cycle = 30; break;
-    case 3: p.price = 49; p.currency = "$"; p.cycle = 365; break;
-    default: p.price = 2.5; p.currency = "$"; p.cycle = 30; break;
+    case 0:
+      p.price = -1;
+      p.currency = "$";
+      p.cycle = 30;
+      break;
+    case 1:
+      p.price = 0;
+      p.currency = "";
+      p.cycle = 0;
+      break;
+    case 2:
+      p.price = 4.99;
+      p.currency = "€";
+      p.cycle = 30;
+      break;
+    case 3:
+      p.price = 49;
+      p.currency = "$";
+      p.cycle = 365;
+      break;
+    default:
+      p.price = 2.5;
+      p.currency = "$";
+      p.cycle = 30;
+      break;
   }
   p.expiry = static_cast<Expiry>((h >> 32) % 4);
   p.limitType = (h >> 40) % 3 == 0 ? "" : kLimitTypes[(h >> 42) % kLimitTypes.size()];
@@ -261,7 +284,8 @@ Fleet::Fleet(int count, std::uint64_t seed, std::int64_t startUnix) : seed_(seed
     n.memTotal = static_cast<std::int64_t>(n.cpuCores) * 2 * kGiB - (h >> 9) % 64 * 1024 * 1024;
     n.swapTotal = (h >> 12) % 3 == 0 ? 0 : static_cast<std::int64_t>(1 + (h >> 14) % 4) * kGiB;
     n.diskTotal = static_cast<std::int64_t>(20 + (h >> 18) % 40 * 25) * kGiB;
-    n.ipv4 = "203.0." + std::to_string(113 + (h >> 20) % 3) + "." + std::to_string(1 + (h >> 24) % 254);
+    n.ipv4 =
+        "203.0." + std::to_string(113 + (h >> 20) % 3) + "." + std::to_string(1 + (h >> 24) % 254);
     if ((h >> 28) % 2 == 0) {
       char buf[48];
       std::snprintf(buf, sizeof buf, "2001:db8:%x::%x", static_cast<unsigned>((h >> 30) & 0xffff),
@@ -278,10 +302,18 @@ Fleet::Fleet(int count, std::uint64_t seed, std::int64_t startUnix) : seed_(seed
     n.currency = p.currency;
     n.autoRenewal = i == 8 || (i >= 12 && (h >> 36) % 4 == 0);
     switch (p.expiry) {
-      case Expiry::Far: n.expiredAt = startDay + static_cast<std::int64_t>(120 + (h >> 37) % 300) * kDay; break;
-      case Expiry::Near: n.expiredAt = startDay + 3 * kDay; break;
-      case Expiry::Past: n.expiredAt = startDay - static_cast<std::int64_t>(5 + (h >> 37) % 20) * kDay; break;
-      case Expiry::None: n.expiredAt = 0; break;
+      case Expiry::Far:
+        n.expiredAt = startDay + static_cast<std::int64_t>(120 + (h >> 37) % 300) * kDay;
+        break;
+      case Expiry::Near:
+        n.expiredAt = startDay + 3 * kDay;
+        break;
+      case Expiry::Past:
+        n.expiredAt = startDay - static_cast<std::int64_t>(5 + (h >> 37) % 20) * kDay;
+        break;
+      case Expiry::None:
+        n.expiredAt = 0;
+        break;
     }
     n.group = p.group;
     n.tags = p.tags;
@@ -292,7 +324,8 @@ Fleet::Fleet(int count, std::uint64_t seed, std::int64_t startUnix) : seed_(seed
                   static_cast<std::int64_t>((h >> 41) % 86400);
     n.updatedAt = n.createdAt + static_cast<std::int64_t>(1 + (h >> 45) % 60) * kDay;
     n.presence = p.presence;
-    n.offlineSince = startHour - p.offlineHours * 3600 + static_cast<std::int64_t>((h >> 47) % 3600);
+    n.offlineSince =
+        startHour - p.offlineHours * 3600 + static_cast<std::int64_t>((h >> 47) % 3600);
     // Old enough boots keep the traffic totals of a 30-day history monotonic;
     // node 6 rebooted recently so that a short uptime shows.
     n.bootTime = i == 6 ? startUnix - 2 * 3600 - 17
@@ -340,9 +373,12 @@ const Node* Fleet::find(std::string_view uuid) const {
 
 bool Fleet::hasDataAt(const Node& node, double unixSeconds) {
   switch (node.presence) {
-    case Presence::NeverReported: return false;
-    case Presence::Offline: return unixSeconds <= static_cast<double>(node.offlineSince);
-    case Presence::Online: return true;
+    case Presence::NeverReported:
+      return false;
+    case Presence::Offline:
+      return unixSeconds <= static_cast<double>(node.offlineSince);
+    case Presence::Online:
+      return true;
   }
   return false;
 }
@@ -361,8 +397,8 @@ Sample Fleet::sample(const Node& n, std::int64_t unixNanos) const {
   s.timeNanos = unixNanos;
   const double t = static_cast<double>(unixNanos) / 1e9;
   const std::uint64_t salt = n.salt;
-  const double cpu = n.cpuBase + n.cpuSwing * (2 * smooth(salt, 1, t, 45) - 1) +
-                     6 * (smooth(salt, 2, t, 4) - 0.5);
+  const double cpu =
+      n.cpuBase + n.cpuSwing * (2 * smooth(salt, 1, t, 45) - 1) + 6 * (smooth(salt, 2, t, 4) - 0.5);
   s.cpu = round2(std::clamp(cpu, 0.2 + n.cpuBase * 0.2, 100.0));
   s.gpu = n.gpuName.empty() ? 0 : round2(40 + 55 * smooth(salt, 11, t, 30));
   const double cores = static_cast<double>(n.cpuCores);
@@ -371,15 +407,17 @@ Sample Fleet::sample(const Node& n, std::int64_t unixNanos) const {
   s.load15 = round2(cores * n.cpuBase / 100 * (0.85 + 0.3 * smooth(salt, 7, t, 900)));
   s.temp = n.tempBase > 0 ? round2(n.tempBase + 8 * smooth(salt, 12, t, 60)) : 0;
   s.ramTotal = n.memTotal;
-  const double mem = std::clamp(n.memBase + 0.1 * (smooth(salt, 3, t, 300) - 0.5) +
-                                    0.03 * (smooth(salt, 13, t, 8) - 0.5),
-                                0.02, 0.99);
+  const double mem = std::clamp(
+      n.memBase + 0.1 * (smooth(salt, 3, t, 300) - 0.5) + 0.03 * (smooth(salt, 13, t, 8) - 0.5),
+      0.02, 0.99);
   s.ram = static_cast<std::int64_t>(static_cast<double>(n.memTotal) * mem);
   s.swapTotal = n.swapTotal;
-  s.swap = static_cast<std::int64_t>(static_cast<double>(n.swapTotal) * 0.08 * smooth(salt, 4, t, 600));
+  s.swap =
+      static_cast<std::int64_t>(static_cast<double>(n.swapTotal) * 0.08 * smooth(salt, 4, t, 600));
   s.diskTotal = n.diskTotal;
-  s.disk = static_cast<std::int64_t>(static_cast<double>(n.diskTotal) *
-                                     std::clamp(n.diskBase + 0.03 * smooth(salt, 14, t, 86400), 0.0, 1.0));
+  s.disk = static_cast<std::int64_t>(
+      static_cast<double>(n.diskTotal) *
+      std::clamp(n.diskBase + 0.03 * smooth(salt, 14, t, 86400), 0.0, 1.0));
   const double in = n.netRate * (0.3 + 1.4 * smooth(salt, 8, t, 15));
   const double out = n.netRate * n.outRatio * (0.3 + 1.4 * smooth(salt, 9, t, 15));
   s.netIn = static_cast<std::int64_t>(in);
@@ -393,26 +431,30 @@ Sample Fleet::sample(const Node& n, std::int64_t unixNanos) const {
     boot -= 90.0 * kDay;
   }
   s.uptime = static_cast<std::int64_t>(std::max(0.0, t - boot));
-  const double month = std::max(0.0, t - static_cast<double>(monthStartUnix(static_cast<std::int64_t>(t))));
+  const double month =
+      std::max(0.0, t - static_cast<double>(monthStartUnix(static_cast<std::int64_t>(t))));
   s.netTotalDown = static_cast<std::int64_t>(n.netRate * month);
   s.netTotalUp = static_cast<std::int64_t>(n.netRate * n.outRatio * month);
   s.process = n.processBase + static_cast<int>(20 * smooth(salt, 15, t, 30));
-  s.connectionsUdp = 2 + static_cast<int>(static_cast<double>(n.connBase) * 0.1 * smooth(salt, 16, t, 25));
-  s.connections = n.connBase + static_cast<int>(static_cast<double>(n.connBase) * smooth(salt, 17, t, 12)) +
+  s.connectionsUdp =
+      2 + static_cast<int>(static_cast<double>(n.connBase) * 0.1 * smooth(salt, 16, t, 25));
+  s.connections = n.connBase +
+                  static_cast<int>(static_cast<double>(n.connBase) * smooth(salt, 17, t, 12)) +
                   s.connectionsUdp;
   return s;
 }
 
 int Fleet::probe(const Node& node, const PingTaskDef& task, std::int64_t n) const {
-  const std::uint64_t h = hash(node.salt, static_cast<std::uint64_t>(task.id), static_cast<std::uint64_t>(n), seed_);
+  const std::uint64_t h =
+      hash(node.salt, static_cast<std::uint64_t>(task.id), static_cast<std::uint64_t>(n), seed_);
   const bool lossy = task.lossRate >= 0.05;
-  if (unit(h) < task.lossRate ||
-      (lossy && static_cast<std::uint64_t>(n) % 17 == node.salt % 17)) {
+  if (unit(h) < task.lossRate || (lossy && static_cast<std::uint64_t>(n) % 17 == node.salt % 17)) {
     return -1;
   }
   const double t = static_cast<double>(n * task.interval);
   const double taskShift = 1.0 + 0.15 * static_cast<double>(task.id - 1);
-  double v = node.pingBase * taskShift * (0.9 + 0.25 * smooth(node.salt, 40 + static_cast<std::uint64_t>(task.id), t, 1800));
+  double v = node.pingBase * taskShift *
+             (0.9 + 0.25 * smooth(node.salt, 40 + static_cast<std::uint64_t>(task.id), t, 1800));
   v += unit(mix(h)) * node.pingBase * 0.1;
   if (unit(mix(h ^ 0x5)) < 0.03) {
     v += node.pingBase * (1 + 2 * unit(mix(h ^ 0x6)));  // an occasional spike
@@ -428,10 +470,12 @@ void Fleet::warmUp(std::int64_t nowNanos) const {
   }
 }
 
-PingSummary Fleet::pingSummary(const Node& node, const PingTaskDef& task, std::int64_t nowNanos) const {
+PingSummary Fleet::pingSummary(const Node& node, const PingTaskDef& task,
+                               std::int64_t nowNanos) const {
   constexpr std::int64_t kWindow = 60;
   const std::int64_t now = nowNanos / 1'000'000'000LL;
-  const std::int64_t end = std::min(now, node.presence == Presence::Offline ? node.offlineSince : now);
+  const std::int64_t end =
+      std::min(now, node.presence == Presence::Offline ? node.offlineSince : now);
   const std::int64_t last = end / task.interval;
   const size_t slot = static_cast<size_t>(node.index) * 4 + static_cast<size_t>(task.id & 3);
   std::lock_guard<std::mutex> lock(cacheMu_);
@@ -439,8 +483,10 @@ PingSummary Fleet::pingSummary(const Node& node, const PingTaskDef& task, std::i
   CachedSummary& c = summaryCache_[slot];
   if (c.lastProbe == last) return c.summary;
   // Slide the window over the probes that are new since the last call.
-  const std::int64_t first = (c.lastProbe != CachedSummary::kNoProbe && c.lastProbe < last && last - c.lastProbe < kWindow) ? c.lastProbe + 1
-                                                                                  : last - kWindow + 1;
+  const std::int64_t first =
+      (c.lastProbe != CachedSummary::kNoProbe && c.lastProbe < last && last - c.lastProbe < kWindow)
+          ? c.lastProbe + 1
+          : last - kWindow + 1;
   for (std::int64_t k = first; k <= last; ++k) {
     c.ring[static_cast<size_t>(((k % kWindow) + kWindow) % kWindow)] =
         static_cast<std::int16_t>(probe(node, task, k));

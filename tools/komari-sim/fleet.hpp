@@ -19,9 +19,9 @@ struct PingTaskDef {
   int id;
   const char* name;
   const char* type;
-  int interval;    // seconds between probes
+  int interval;  // seconds between probes
   bool defaultOn;
-  double lossRate; // share of lost probes, 0..1
+  double lossRate;  // share of lost probes, 0..1
 };
 
 /// The three ping tasks: CT and CU on every node, CM (lossy) on even indices.
@@ -61,7 +61,7 @@ struct Node {
   double cpuBase = 10, cpuSwing = 5, memBase = 0.4, diskBase = 0.3, tempBase = 0;
   double netRate = 1e5, outRatio = 0.5;  // receive rate in bytes/s, send share
   int processBase = 120, connBase = 40;
-  double pingBase = 30;  // typical latency, ms
+  double pingBase = 30;    // typical latency, ms
   std::vector<int> tasks;  // ids of the ping tasks the node runs
   std::uint64_t salt = 0;
 };
@@ -117,7 +117,6 @@ class Fleet {
   PingSummary pingSummary(const Node& node, const PingTaskDef& task, std::int64_t nowNanos) const;
 
  private:
-
   std::vector<Node> nodes_;
   std::unordered_map<std::string_view, size_t> byUuid_;
   std::uint64_t seed_;

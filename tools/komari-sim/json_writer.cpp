@@ -143,15 +143,26 @@ void appendJsonString(std::string& out, std::string_view text) {
     if (p == end) break;
     const auto c = static_cast<unsigned char>(*p);
     switch (c) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
       case 0xE2:
         // U+2028 and U+2029 break JavaScript string literals; Go escapes them.
         if (end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x80 &&
-            (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9)) {
+            (static_cast<unsigned char>(p[2]) == 0xA8 ||
+             static_cast<unsigned char>(p[2]) == 0xA9)) {
           out.append(static_cast<unsigned char>(p[2]) == 0xA8 ? "\\u2028" : "\\u2029");
           p += 3;
           continue;

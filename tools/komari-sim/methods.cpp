@@ -9,7 +9,8 @@ namespace {
 
 constexpr std::int64_t kNanos = 1'000'000'000LL;
 
-void timeMember(JsonWriter& w, const CallContext& ctx, std::string_view name, std::int64_t unixSeconds) {
+void timeMember(JsonWriter& w, const CallContext& ctx, std::string_view name,
+                std::int64_t unixSeconds) {
   w.key(name);
   if (unixSeconds == 0) {
     w.null();
@@ -80,8 +81,8 @@ void writePing(JsonWriter& w, const CallContext& ctx, const Node& n) {
 
 }  // namespace
 
-void writeStatus(JsonWriter& w, const CallContext& ctx, const Node& n, const Sample& s, StatusKind kind,
-                 std::int64_t bucketSeconds) {
+void writeStatus(JsonWriter& w, const CallContext& ctx, const Node& n, const Sample& s,
+                 StatusKind kind, std::int64_t bucketSeconds) {
   w.beginObject();
   w.member("client", n.uuid);
   w.member("time", formatTime(s.timeNanos, ctx.shape.timeFormat));

@@ -10,7 +10,9 @@
 namespace komari_sim {
 
 /// Returns true when the caller may see the node (guests do not see hidden ones).
-inline bool visibleTo(const Node& node, const CallContext& ctx) { return ctx.admin || !node.hidden; }
+inline bool visibleTo(const Node& node, const CallContext& ctx) {
+  return ctx.admin || !node.hidden;
+}
 
 /// common:getNodes (`asList` false: object keyed by uuid) and
 /// admin:listClients (`asList` true: a list of full node objects).
@@ -24,8 +26,8 @@ std::string recentStatusResult(const CallContext& ctx, const Node* node);
 
 /// The parameters of a records request after defaults are applied.
 struct RecordsQuery {
-  std::string uuid;        // empty: every visible node
-  std::int64_t hours = 1;  // already at least 1
+  std::string uuid;              // empty: every visible node
+  std::int64_t hours = 1;        // already at least 1
   std::int64_t maxCount = 4000;  // -1: unlimited
   std::int64_t taskId = 0;       // ping only; 0 or -1: every task
 };

@@ -49,7 +49,8 @@ std::optional<std::chrono::milliseconds> parseDuration(const std::string& text) 
   size_t i = 0;
   while (i < text.size()) {
     size_t start = i;
-    while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) {
+    while (i < text.size() &&
+           (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) {
       ++i;
     }
     if (start == i) {
@@ -67,13 +68,20 @@ std::optional<std::chrono::milliseconds> parseDuration(const std::string& text) 
     }
     const std::string unit = text.substr(unitStart, i - unitStart);
     double scale = 0;
-    if (unit == "ms") scale = 1;
-    else if (unit == "s") scale = 1000;
-    else if (unit == "m") scale = 60000;
-    else if (unit == "h") scale = 3600000;
-    else if (unit == "us" || unit == "µs") scale = 0.001;
-    else if (unit == "ns") scale = 0.000001;
-    else return std::nullopt;
+    if (unit == "ms")
+      scale = 1;
+    else if (unit == "s")
+      scale = 1000;
+    else if (unit == "m")
+      scale = 60000;
+    else if (unit == "h")
+      scale = 3600000;
+    else if (unit == "us" || unit == "µs")
+      scale = 0.001;
+    else if (unit == "ns")
+      scale = 0.000001;
+    else
+      return std::nullopt;
     totalMs += value * scale;
   }
   return std::chrono::milliseconds(static_cast<long long>(totalMs + 0.5));

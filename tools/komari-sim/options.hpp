@@ -22,12 +22,12 @@ enum class TimeFormat {
 /// start-up-only options.
 struct Shape {
   TimeFormat timeFormat = TimeFormat::UtcNanos;
-  bool loadRecordsList = false;      // flat list instead of grouped by uuid
-  bool trafficOutIn = false;         // net_total_out/net_total_in names
-  bool legacyPermissionError = false;  // {"code":401,"message":"Unauthorized"}
-  bool listClients = true;           // admin:listClients is registered
-  bool privateSite = false;          // guests get HTTP 401 on /api/rpc2
-  bool publicInfoMethod = true;      // common:getPublicInfo is registered
+  bool loadRecordsList = false;          // flat list instead of grouped by uuid
+  bool trafficOutIn = false;             // net_total_out/net_total_in names
+  bool legacyPermissionError = false;    // {"code":401,"message":"Unauthorized"}
+  bool listClients = true;               // admin:listClients is registered
+  bool privateSite = false;              // guests get HTTP 401 on /api/rpc2
+  bool publicInfoMethod = true;          // common:getPublicInfo is registered
   std::chrono::milliseconds latency{0};  // added before every Komari reply
 };
 
@@ -35,9 +35,9 @@ struct Shape {
 struct Fault {
   enum class Kind { Http, Rpc, Malformed, NoResult, NullResult, BadType, Slow, Hang, Drop };
   Kind kind = Kind::Http;
-  int code = 500;                       // Http: status; Rpc: error code
-  std::string message;                  // Rpc: error message
-  std::chrono::milliseconds delay{0};   // Slow
+  int code = 500;                      // Http: status; Rpc: error code
+  std::string message;                 // Rpc: error message
+  std::chrono::milliseconds delay{0};  // Slow
 };
 
 /// Everything given on the command line.

@@ -58,7 +58,8 @@ Stats statsOf(const std::vector<int>& values) {
   for (int v : values) {
     if (v >= 0) ok.push_back(v);
   }
-  s.loss = round2(100.0 * static_cast<double>(values.size() - ok.size()) / static_cast<double>(values.size()));
+  s.loss = round2(100.0 * static_cast<double>(values.size() - ok.size()) /
+                  static_cast<double>(values.size()));
   if (ok.empty()) return s;
   double sum = 0;
   for (int v : ok) sum += v;
@@ -83,7 +84,8 @@ std::string loadRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
 
   std::int64_t perNode = q.maxCount;
   if (q.uuid.empty() && !nodes.empty()) {
-    const std::int64_t share = std::max<std::int64_t>(1, kFleetRecordBudget / static_cast<std::int64_t>(nodes.size()));
+    const std::int64_t share =
+        std::max<std::int64_t>(1, kFleetRecordBudget / static_cast<std::int64_t>(nodes.size()));
     perNode = perNode < 0 ? share : std::min(perNode, share);
   }
 
@@ -111,7 +113,8 @@ std::string loadRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
     if (times[i].empty()) continue;
     if (!ctx.shape.loadRecordsList) w.key(nodes[i]->uuid).beginArray();
     for (std::int64_t t : times[i]) {
-      writeStatus(w, ctx, *nodes[i], ctx.fleet.sample(*nodes[i], t * kNanos), StatusKind::Load, bucket);
+      writeStatus(w, ctx, *nodes[i], ctx.fleet.sample(*nodes[i], t * kNanos), StatusKind::Load,
+                  bucket);
     }
     if (!ctx.shape.loadRecordsList) w.endArray();
   }
@@ -142,7 +145,8 @@ std::string pingRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
   for (size_t pos = 0; pos < nodes.size(); ++pos) {
     const Node* n = nodes[pos];
     if (n->presence == Presence::NeverReported) continue;
-    const std::int64_t end = n->presence == Presence::Offline ? std::min(now, n->offlineSince) : now;
+    const std::int64_t end =
+        n->presence == Presence::Offline ? std::min(now, n->offlineSince) : now;
     for (int id : n->tasks) {
       if (!allTasks && id != q.taskId) continue;
       const PingTaskDef* task = findPingTask(id);
@@ -165,7 +169,8 @@ std::string pingRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
   }
 
   std::int64_t maxCount = q.maxCount;
-  if (q.uuid.empty()) maxCount = maxCount < 0 ? kFleetRecordBudget : std::min(maxCount, kFleetRecordBudget);
+  if (q.uuid.empty())
+    maxCount = maxCount < 0 ? kFleetRecordBudget : std::min(maxCount, kFleetRecordBudget);
   const auto keep = thinIndices(probes.size(), maxCount);
   JsonWriter w(keep.size() * 120 + 1024);
   w.beginObject();

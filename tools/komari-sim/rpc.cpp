@@ -1,7 +1,8 @@
 #include "rpc.hpp"
 
-#include <algorithm>
 #include <simdjson.h>
+
+#include <algorithm>
 
 #include "json_writer.hpp"
 #include "methods.hpp"
@@ -196,8 +197,9 @@ ParsedBody parseBody(std::string_view body) {
 
 std::vector<std::string> registeredMethods(const Shape& shape, bool internal) {
   std::vector<std::string> m{
-      "common:getMe",         "common:getNodeRecentStatus", "common:getNodes",
-      "common:getNodesLatestStatus", "common:getRecords",   "common:getVersion",
+      "common:getMe",      "common:getNodeRecentStatus",
+      "common:getNodes",   "common:getNodesLatestStatus",
+      "common:getRecords", "common:getVersion",
   };
   if (shape.listClients) m.push_back("admin:listClients");
   if (shape.publicInfoMethod) m.push_back("common:getPublicInfo");

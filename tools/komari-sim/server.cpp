@@ -1,11 +1,10 @@
 #include "server.hpp"
 
 #include <dirent.h>
-#include <poll.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <cstdlib>
 #include <thread>
@@ -70,7 +69,8 @@ int connectionFd(const httplib::Request& req) {
     if (end == e->d_name || *end != '\0') continue;
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
-    if (::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
+    if (::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &len) != 0)
+      continue;
     int port = -1;
     if (peer.ss_family == AF_INET) {
       port = ntohs(reinterpret_cast<sockaddr_in*>(&peer)->sin_port);
@@ -190,7 +190,8 @@ bool SimServer::applyFault(const Fault& f, const std::string& method, const std:
   switch (f.kind) {
     case K::Http:
       res.status = f.code;
-      res.set_content("simulated HTTP " + std::to_string(f.code) + "\n", "text/plain; charset=utf-8");
+      res.set_content("simulated HTTP " + std::to_string(f.code) + "\n",
+                      "text/plain; charset=utf-8");
       return true;
     case K::Rpc:
       if (isPublic) {
@@ -296,8 +297,9 @@ void SimServer::handlePublic(const httplib::Request& req, httplib::Response& res
   if (const Fault* f = faultFor("public", storage)) {
     if (applyFault(*f, "public", "null", true, req, res)) return;
   }
-  res.set_content(std::string(R"({"status":"success","message":"","data":)") + publicInfoJson(shape) + "}",
-                  kJson);
+  res.set_content(
+      std::string(R"({"status":"success","message":"","data":)") + publicInfoJson(shape) + "}",
+      kJson);
 }
 
 std::string SimServer::statsJson() const {
@@ -333,7 +335,8 @@ std::string SimServer::requestsJson() {
 
 void SimServer::routes() {
   auto& s = *http_;
-  s.Post("/api/rpc2", [this](const httplib::Request& req, httplib::Response& res) { handleRpc(req, res); });
+  s.Post("/api/rpc2",
+         [this](const httplib::Request& req, httplib::Response& res) { handleRpc(req, res); });
   auto notAllowed = [this](const httplib::Request& req, httplib::Response& res) {
     admit(req);
     res.status = 405;
@@ -344,7 +347,8 @@ void SimServer::routes() {
   s.Delete("/api/rpc2", notAllowed);
   s.Patch("/api/rpc2", notAllowed);
   s.Options("/api/rpc2", notAllowed);
-  s.Get("/api/public", [this](const httplib::Request& req, httplib::Response& res) { handlePublic(req, res); });
+  s.Get("/api/public",
+        [this](const httplib::Request& req, httplib::Response& res) { handlePublic(req, res); });
 
   s.Get("/__sim/stats", [this](const httplib::Request&, httplib::Response& res) {
     res.set_content(statsJson(), kJson);

@@ -54,8 +54,8 @@ class SimServer {
   bool isAdmin(const httplib::Request& req) const;
   const Fault* faultFor(const std::string& method, Fault& storage);
   // Applies a fault; returns true when it has produced the reply itself.
-  bool applyFault(const Fault& f, const std::string& method, const std::string& idJson, bool isPublic,
-                  const httplib::Request& req, httplib::Response& res);
+  bool applyFault(const Fault& f, const std::string& method, const std::string& idJson,
+                  bool isPublic, const httplib::Request& req, httplib::Response& res);
   // Waits up to `d`; returns false when the server is stopping.
   bool pause(std::chrono::milliseconds d);
   void handleRpc(const httplib::Request& req, httplib::Response& res);
