@@ -91,6 +91,10 @@ class PrivateTmp {
 
 class UpdateClient : public ::testing::Test {
  protected:
+  // The client takes proxies from the environment; loopback traffic must not
+  // be sent to one that the machine happens to configure.
+  UpdateClient() { ::setenv("NO_PROXY", "127.0.0.1,localhost,::1", 1); }
+
   Credentials creds(const std::string& token) const { return Credentials{token, tarn::update::originOf(server_.apiURL())}; }
 
   std::string archiveName() const {
@@ -171,6 +175,14 @@ TEST_F(UpdateClient, TokenStaysOnTheAPIOriginAcrossRedirects) {
   EXPECT_FALSE(seen[1].has("Authorization"));
   EXPECT_EQ(seen[2].header("Authorization"), "token tok");
   EXPECT_FALSE(seen[3].has("Authorization"));
+}
+
+TEST_F(UpdateClient, RedirectToAnotherSchemeIsRefused) {
+  server_.redirect(Host::api, "/to-file", "file:///etc/passwd");
+  const HTTPClient client(kTenSeconds, creds(""));
+  auto got = tarn::update::downloadBytes(Context::background(), client, server_.url(Host::api, "/to-file"));
+  ASSERT_FALSE(got.has_value());
+  EXPECT_THAT(got.error().message, StartsWith("GET file:///etc/passwd: "));
 }
 
 TEST_F(UpdateClient, SameHostOtherPortIsAnotherOrigin) {

@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <fmt/format.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +16,8 @@ base::Result<std::string> executablePath() {
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
     if (n == 0) {
-      return base::fail(fmt::format("cannot find the running executable: {}",
-                                    std::system_category().message(static_cast<int>(GetLastError()))));
+      return base::fail("cannot find the running executable: " +
+                        std::system_category().message(static_cast<int>(GetLastError())));
     }
     if (n < buf.size()) {
       const std::filesystem::path raw(std::wstring(buf.data(), n));
@@ -39,19 +37,19 @@ base::Status installBinaryAt(const std::string& executable, std::string_view byt
   const std::string newPath = newExecutablePath(executable);
   {
     std::ofstream file(std::filesystem::path(newPath), std::ios::binary | std::ios::trunc);
-    if (!file) return base::fail(fmt::format("open {}: cannot create the file", newPath));
+    if (!file) return base::fail("open " + newPath + ": cannot create the file");
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.close();
     if (!file) {
       std::error_code ec;
       std::filesystem::remove(newPath, ec);
-      return base::fail(fmt::format("write {}: cannot write the file", newPath));
+      return base::fail("write " + newPath + ": cannot write the file");
     }
   }
-  fmt::print(out, "downloaded update to {}\n", newPath);
-  fmt::print(out,
-             "Windows cannot replace a running executable. Close tarn and replace {} manually.\n",
-             executable);
+  std::fprintf(out, "downloaded update to %s\n", newPath.c_str());
+  std::fprintf(out,
+               "Windows cannot replace a running executable. Close tarn and replace %s manually.\n",
+               executable.c_str());
   return {};
 }
 
