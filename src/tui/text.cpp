@@ -32,9 +32,24 @@ bool isSequenceParameter(unsigned char c) { return (c >= '0' && c <= '9') || c =
 // One code point of `s` at `pos`: its value and byte length. ASCII takes the
 // short way; everything else follows Go's decoding (invalid bytes are U+FFFD,
 // one byte each).
-base::DecodedRune runeAt(std::string_view s, std::size_t pos) {
-  const auto b = static_cast<unsigned char>(s[pos]);
-  if (b < 0x80) return {b, 1};
+// The two- and three-byte forms, which make up nearly all non-ASCII text on
+// the screen (box glyphs, CJK), are decoded here; the rest goes to the full
+// decoder.
+inline base::DecodedRune runeAt(std::string_view s, std::size_t pos) {
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  if (b0 < 0x80) return {b0, 1};
+  const std::size_t left = s.size() - pos;
+  if (b0 >= 0xC2 && b0 <= 0xDF && left >= 2) {
+    const auto b1 = static_cast<unsigned char>(s[pos + 1]);
+    if ((b1 & 0xC0U) == 0x80) return {((b0 & 0x1FU) << 6) | (b1 & 0x3FU), 2};
+  } else if (b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && left >= 3) {
+    // Lead bytes without the overlong (E0) and surrogate (ED) special cases.
+    const auto b1 = static_cast<unsigned char>(s[pos + 1]);
+    const auto b2 = static_cast<unsigned char>(s[pos + 2]);
+    if ((b1 & 0xC0U) == 0x80 && (b2 & 0xC0U) == 0x80) {
+      return {((b0 & 0x0FU) << 12) | ((b1 & 0x3FU) << 6) | (b2 & 0x3FU), 3};
+    }
+  }
   return base::decodeRune(s.substr(pos));
 }
 
@@ -63,7 +78,7 @@ Measure measureRaw(std::string_view s) {
       ++i;
       continue;
     }
-    const base::DecodedRune d = base::decodeRune(s.substr(i));
+    const base::DecodedRune d = runeAt(s, i);
     m.width += runeWidth(d.rune);
     i += d.size;
   }
@@ -105,7 +120,7 @@ Measure measure(std::string_view s) {
       ++i;
       continue;
     }
-    const base::DecodedRune d = base::decodeRune(s.substr(i));
+    const base::DecodedRune d = runeAt(s, i);
     if (d.size == 1 && escapeNear(s, i)) return measureRaw(stripANSI(s));
     m.width += runeWidth(d.rune);
     i += d.size;
