@@ -18,19 +18,34 @@ namespace tarn::update {
 
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// Unicode white space, as the list's fields are separated by it.
+bool isSpace(char32_t r) {
+  switch (r) {
+    case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
+    case U'\u0085': case U'\u00A0': case U'\u1680': case U'\u2028': case U'\u2029':
+    case U'\u202F': case U'\u205F': case U'\u3000':
+      return true;
+    default:
+      return r >= U'\u2000' && r <= U'\u200A';
+  }
 }
 
 std::vector<std::string_view> fields(std::string_view line) {
   std::vector<std::string_view> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && isBlank(line[i])) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && !isBlank(line[i])) ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
+  std::size_t start = 0;
+  bool inField = false;
+  for (std::size_t i = 0; i < line.size();) {
+    const base::DecodedRune d = base::decodeRune(line.substr(i));
+    if (isSpace(d.rune)) {
+      if (inField) out.push_back(line.substr(start, i - start));
+      inField = false;
+    } else if (!inField) {
+      start = i;
+      inField = true;
+    }
+    i += d.size;
   }
+  if (inField) out.push_back(line.substr(start));
   return out;
 }
 

@@ -28,6 +28,8 @@ TEST(ParseChecksum, FindsTheArchiveLine) {
       {"case of name counts", "abc123  TARN_0.2.0_linux_amd64.tar.gz\n", nullptr},
       {"upper-case digest lowered", "ABCDEF  tarn_0.2.0_linux_amd64.tar.gz\n", "abcdef"},
       {"three fields: first and last", "abc123 junk tarn_0.2.0_linux_amd64.tar.gz\n", "abc123"},
+      {"no-break space separates", "abc123\u00a0tarn_0.2.0_linux_amd64.tar.gz\n", "abc123"},
+      {"ideographic space separates", "abc123\u3000tarn_0.2.0_linux_amd64.tar.gz\n", "abc123"},
       {"tabs and crlf", "abc123\t\ttarn_0.2.0_linux_amd64.tar.gz\r\n", "abc123"},
       {"last line without newline", "x  other\nabc123  tarn_0.2.0_linux_amd64.tar.gz", "abc123"},
       {"single fields and empty lines skipped",
