@@ -1,0 +1,216 @@
+// The dashboard on a real screen: tarn runs against the simulated Komari
+// server in a tmux pane of fixed size, and the test reads the pane back.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/text.hpp"
+#include "komari/client.hpp"
+#include "sim_process.hpp"
+#include "tmux_session.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using tarn::testing::shellQuote;
+using tarn::testing::TmuxSession;
+
+bool has(const std::string& screen, const std::string& text) {
+  return screen.find(text) != std::string::npos;
+}
+
+std::string firstRow(const std::string& screen) { return screen.substr(0, screen.find('\n')); }
+
+// The row holding `text`, or the empty text.
+std::string rowWith(const std::string& screen, const std::string& text) {
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) {
+    if (has(line, text)) return line;
+  }
+  return {};
+}
+
+class Screen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tarn::testing::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    std::string templ = (fs::temp_directory_path() / "tarn-screen-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+
+  // The pane's command: tarn with an empty home and no settings from the
+  // environment, then its exit status written to a file.
+  std::string command(const std::string& url, const std::string& extra = "") const {
+    const std::string home = dir_.string();
+    return "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=xterm-256color HOME=" + shellQuote(home) +
+           " XDG_CONFIG_HOME=" + shellQuote(home) + " " + shellQuote(TARN_BINARY) + " --url " +
+           shellQuote(url) + " " + extra + "; echo EXIT=$? > " +
+           shellQuote((dir_ / "exit").string());
+  }
+
+  // tarn's exit status once the pane's shell has written it.
+  std::optional<int> exitStatus() const {
+    std::optional<int> status;
+    tarn::testing::pollUntil([&] {
+      std::ifstream in(dir_ / "exit");
+      std::string line;
+      if (!std::getline(in, line) || line.rfind("EXIT=", 0) != 0) return false;
+      status = std::stoi(line.substr(5));
+      return true;
+    }, 15s);
+    return status;
+  }
+
+  // The names of the visible nodes, in display order, as the same server reports them.
+  static std::vector<std::string> nodeNames(const std::string& url) {
+    auto client = tarn::komari::NewClientWithOptions(url, "", 10 * tarn::base::kSecond);
+    if (!client) return {};
+    const auto ctx = tarn::base::Context::withTimeout(tarn::base::Context::background(), 20s);
+    auto snap = client->Snapshot(ctx);
+    if (!snap) return {};
+    std::vector<std::string> names;
+    for (const auto& n : snap->Nodes) names.push_back(n.Name);
+    return names;
+  }
+
+  // Checks that the pane shows the normal screen again with cursor and wrap on.
+  static void expectRestored(const TmuxSession& tmux) {
+    EXPECT_EQ(tmux.paneFlag("alternate_on"), "0");
+    EXPECT_EQ(tmux.paneFlag("cursor_flag"), "1");
+    EXPECT_EQ(tmux.paneFlag("wrap_flag"), "1");
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Screen, ListLayoutsKeysAndCleanExit) {
+  tarn::testing::SimProcess sim({"--nodes", "6"});
+  const auto names = nodeNames(sim.url());
+  ASSERT_GE(names.size(), 2U);
+
+  TmuxSession tmux(command(sim.url()), 120, 40);
+  ASSERT_TRUE(tmux.started());
+  // Header on the first row, cards in the body.
+  std::string s = tmux.waitFor([&](const std::string& x) { return has(x, names[0]); });
+  ASSERT_TRUE(has(s, names[0])) << s;
+  EXPECT_TRUE(has(firstRow(s), "tarn")) << s;
+  EXPECT_TRUE(has(s, "┌")) << s;
+  EXPECT_TRUE(has(s, "online") || has(s, "offline")) << s;
+  EXPECT_EQ(tmux.paneFlag("alternate_on"), "1");
+  EXPECT_EQ(tmux.paneFlag("cursor_flag"), "0");
+
+  // "m": the table, one row per server, the first one selected.
+  tmux.type("m");
+  s = tmux.waitFor([](const std::string& x) { return has(x, "Servers ("); });
+  ASSERT_TRUE(has(s, "Servers (")) << s;
+  EXPECT_TRUE(has(rowWith(s, names[0]), ">")) << s;
+
+  // "j": the selection moves to the second server.
+  tmux.type("j");
+  s = tmux.waitFor([&](const std::string& x) { return has(rowWith(x, names[1]), ">"); });
+  EXPECT_TRUE(has(rowWith(s, names[1]), ">")) << s;
+  EXPECT_FALSE(has(rowWith(s, names[0]), ">")) << s;
+
+  // "a": ASCII glyphs only; the rule under the column titles is no longer a box line.
+  ASSERT_TRUE(has(s, "─")) << s;
+  tmux.type("a");
+  s = tmux.waitFor([](const std::string& x) { return !has(x, "─"); });
+  EXPECT_FALSE(has(s, "─")) << s;
+  EXPECT_TRUE(has(s, "Servers (")) << s;
+
+  // "q": back to the normal screen, exit status 0.
+  tmux.type("q");
+  EXPECT_EQ(exitStatus(), 0);
+  s = tmux.waitFor([](const std::string& x) { return !has(x, "Servers ("); });
+  EXPECT_FALSE(has(s, "Servers (")) << s;
+  expectRestored(tmux);
+}
+
+TEST_F(Screen, InterruptRestoresTheTerminalAndExits130) {
+  tarn::testing::SimProcess sim({"--nodes", "6"});
+  const auto names = nodeNames(sim.url());
+  ASSERT_FALSE(names.empty());
+  TmuxSession tmux(command(sim.url()), 120, 40);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.waitForText(names[0]));
+  const pid_t tarn = tmux.childPid();
+  ASSERT_GT(tarn, 0);
+  ASSERT_EQ(::kill(tarn, SIGINT), 0);
+  EXPECT_EQ(exitStatus(), 130);
+  const std::string s = tmux.waitFor([&](const std::string& x) { return !has(x, names[0]); });
+  EXPECT_FALSE(has(s, names[0])) << s;
+  expectRestored(tmux);
+}
+
+TEST_F(Screen, TerminateSignalExits143) {
+  tarn::testing::SimProcess sim({"--nodes", "2"});
+  TmuxSession tmux(command(sim.url()), 100, 30);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.waitFor([](const std::string& x) { return has(firstRow(x), "tarn"); }) != "");
+  ASSERT_TRUE(tarn::testing::pollUntil([&] { return tmux.paneFlag("alternate_on") == "1"; }));
+  const pid_t tarn = tmux.childPid();
+  ASSERT_GT(tarn, 0);
+  ASSERT_EQ(::kill(tarn, SIGTERM), 0);
+  EXPECT_EQ(exitStatus(), 143);
+  expectRestored(tmux);
+}
+
+TEST_F(Screen, TooSmallConsoleShowsTheNotice) {
+  tarn::testing::SimProcess sim({"--nodes", "6"});
+  TmuxSession tmux(command(sim.url()), 29, 8);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.waitForText("Window too small.")) << tmux.capture();
+  const auto rows = tmux.rows();
+  ASSERT_GE(rows.size(), 4U);
+  EXPECT_EQ(rows[0], "tarn");
+  EXPECT_EQ(rows[1], "Window too small.");
+  EXPECT_EQ(rows[2], "Resize to at least 30x8.");
+  EXPECT_EQ(rows[3], "q quits.");
+  tmux.type("q");
+  EXPECT_EQ(exitStatus(), 0);
+}
+
+TEST_F(Screen, ResizeRedrawsAtOnce) {
+  tarn::testing::SimProcess sim({"--nodes", "6"});
+  const auto names = nodeNames(sim.url());
+  ASSERT_FALSE(names.empty());
+  // No refresh and, at 100 columns or more, no marquee: only the size change
+  // itself can make tarn draw again.
+  TmuxSession tmux(command(sim.url(), "--interval 1h"), 120, 40);
+  ASSERT_TRUE(tmux.started());
+  std::string s = tmux.waitFor([&](const std::string& x) { return has(x, names[0]); });
+  ASSERT_TRUE(has(s, names[0])) << s;
+  // The header's last word sits at the right edge; shrinking the window cuts
+  // it off until a new frame puts it back inside the narrower row.
+  const std::string header = firstRow(s);
+  const std::string lastWord = header.substr(header.find_last_of(' ') + 1);
+  ASSERT_FALSE(lastWord.empty()) << header;
+  tmux.resize(110, 36);
+  s = tmux.waitFor([&](const std::string& x) {
+    const std::string row = firstRow(x);
+    return row.size() >= lastWord.size() &&
+           row.compare(row.size() - lastWord.size(), lastWord.size(), lastWord) == 0 &&
+           tarn::base::codePointCount(row) <= 109;
+  }, 5s);
+  const std::string row = firstRow(s);
+  EXPECT_TRUE(row.ends_with(lastWord)) << s;
+  EXPECT_LE(tarn::base::codePointCount(row), 109U) << s;
+  tmux.type("q");
+  EXPECT_EQ(exitStatus(), 0);
+}
+
+}  // namespace
