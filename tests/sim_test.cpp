@@ -684,6 +684,8 @@ TEST(SimControl, RequestLogKeepsTheLast200) {
   EXPECT_EQ(str(entry["path"]), "/api/rpc2");
   EXPECT_EQ(str(entry["headers"]["Authorization"]), std::string("Bearer ") + kKey);
   EXPECT_EQ(str(entry["body"]), rpcBody("common:getNodes"));
+  // Only what the client sent: no socket addresses posing as headers.
+  EXPECT_EQ(entry["headers"]["REMOTE_ADDR"].error(), simdjson::NO_SUCH_FIELD);
 
   auto cli = client(sim);
   cli.set_keep_alive(true);

@@ -166,7 +166,12 @@ Shape SimServer::admit(const httplib::Request& req) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     LoggedRequest entry{req.method, req.path, req.body, {}};
-    for (const auto& [k, v] : req.headers) entry.headers.emplace_back(k, v);
+    for (const auto& [k, v] : req.headers) {
+      // httplib files the socket addresses among the headers; no client sent them.
+      if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT")
+        continue;
+      entry.headers.emplace_back(k, v);
+    }
     log_.push_back(std::move(entry));
     while (log_.size() > kLogLimit) log_.pop_front();
     shape = shape_;
