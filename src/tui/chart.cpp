@@ -113,17 +113,22 @@ std::vector<std::string> axisChartLines(const Style& style, std::span<const doub
   }
   const MinMax mm = minMaxFloat(values);
   const double mid = (mm.lo + mm.hi) * 0.5;
-  const int lw = chartLabelWidth(unit, mm.lo, mid, mm.hi);
+  // The three label texts are formatted once and serve both for the label
+  // width (chartLabelWidth) and for the labels themselves (chartValueLabel).
+  std::array<std::string, kChartRows> rows{chartValueLabel(unit, 0, mm.hi),
+                                           chartValueLabel(unit, 0, mid),
+                                           chartValueLabel(unit, 0, mm.lo)};
+  const int lw = std::clamp(std::max({displayWidth(rows[0]), displayWidth(rows[1]),
+                                      displayWidth(rows[2])}),
+                            4, 10);
   const auto n = static_cast<std::size_t>(std::max(width - lw - 2, 1));
   const std::size_t points = std::min(n, values.size());
 
   const std::string_view axis = style.ASCII ? "|" : "\u2502";
   const std::string_view dot = style.ASCII ? "*" : "\u2022";
   const std::string_view base = style.ASCII ? "-" : "\u2500";
-  std::array<std::string, kChartRows> rows{chartValueLabel(unit, lw, mm.hi),
-                                           chartValueLabel(unit, lw, mid),
-                                           chartValueLabel(unit, lw, mm.lo)};
   for (auto& r : rows) {
+    r = padRight(cleanLine(r, lw), lw);
     r.reserve(r.size() + axis.size() + 3 * points);
     r.append(axis);
   }
