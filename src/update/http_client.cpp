@@ -172,7 +172,8 @@ base::Result<long> HTTPClient::get(const base::Context& ctx, const std::string& 
     // Redirects are followed below, one request per hop, never by curl: that
     // way no header, the token least of all, is carried to a new URL unseen.
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    // No Accept-Encoding is offered: the archive is digested byte for byte
+    // as published, so no server should be invited to re-encode it.
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.list);
