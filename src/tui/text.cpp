@@ -29,12 +29,10 @@ bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a'
 
 bool isSequenceParameter(unsigned char c) { return (c >= '0' && c <= '9') || c == ';' || c == '?'; }
 
-// One code point of `s` at `pos`: its value and byte length. ASCII takes the
-// short way; everything else follows Go's decoding (invalid bytes are U+FFFD,
-// one byte each).
-// The two- and three-byte forms, which make up nearly all non-ASCII text on
-// the screen (box glyphs, CJK), are decoded here; the rest goes to the full
-// decoder.
+// One code point of `s` at `pos`: its value and byte length, decoded like Go
+// does (each invalid byte is U+FFFD of length 1). ASCII and the plain two- and
+// three-byte forms, which make up nearly all non-ASCII text on the screen (box
+// glyphs, CJK), are decoded here; the rest goes to the full decoder.
 inline base::DecodedRune runeAt(std::string_view s, std::size_t pos) {
   const auto b0 = static_cast<unsigned char>(s[pos]);
   if (b0 < 0x80) return {b0, 1};
