@@ -327,5 +327,21 @@ TEST(FittedBody, SameAsFillBodyForFittedLines) {
   }
 }
 
+TEST(HeaderLines, NoColorWritesNoEscapeSequence) {
+  for (bool detail : {false, true}) {
+    for (bool failed : {false, true}) {
+      App app = readyApp();
+      app.detail = detail;
+      app.snapshot.Online = 0;
+      if (failed) app.err = base::Error("boom");
+      std::vector<std::string> lines = headerLines(app, 90);
+      lines.push_back(footerLine(app, 90));
+      for (const std::string& line : lines) {
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarn::tui

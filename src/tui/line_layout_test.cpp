@@ -307,5 +307,17 @@ TEST(RenderLineBody, EmptyFleetNotices) {
   }
 }
 
+TEST(RenderLineBody, NoColorWritesNoEscapeSequence) {
+  listtest::useUTC();
+  App app = listtest::fleetApp(5);
+  app.snapshot.Status.erase("uuid-3");
+  app.selected = 1;
+  for (int width : {40, 104, 220}) {
+    for (const std::string& line : renderLineBody(app, width, 10)) {
+      EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarn::tui

@@ -302,5 +302,18 @@ TEST(RenderSheetBody, ServerTextsCannotReachTheTerminal) {
   }
 }
 
+TEST(RenderSheetBody, NoColorWritesNoEscapeSequence) {
+  listtest::useUTC();
+  App app = listtest::fleetApp(5);
+  app.snapshot.Status.erase("uuid-3");
+  app.snapshot.Status["uuid-1"].CPU = 95;
+  app.selected = 1;
+  for (int width : {40, 82, 124}) {
+    for (const std::string& line : renderSheetBody(app, width, 30)) {
+      EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarn::tui
