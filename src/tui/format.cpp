@@ -7,22 +7,13 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 
 #include "base/text.hpp"
 #include "tui/app.hpp"
+#include "tui/local_time.hpp"
 
 namespace tarn::tui {
 namespace {
-
-// Broken-down local time of an instant (whole seconds, rounded down).
-std::tm localParts(base::SysTime t) {
-  const auto secs = std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
-  const auto tt = static_cast<std::time_t>(secs);
-  std::tm parts{};
-  if (localtime_r(&tt, &parts) == nullptr) parts = std::tm{};
-  return parts;
-}
 
 std::string dateOf(const std::tm& p) {
   return fmt::format("{:04d}-{:02d}-{:02d}", p.tm_year + 1900, p.tm_mon + 1, p.tm_mday);
@@ -72,27 +63,27 @@ std::string durationCompact(std::int64_t seconds) {
 
 std::string shortTime(base::SysTime t) {
   if (t == base::SysTime{}) return "-";
-  return clockOf(localParts(t));
+  return clockOf(localTime(t));
 }
 
 std::string shortTime(const base::Timestamp& t) { return shortTime(t.instant); }
 
 std::string shortDate(base::SysTime t) {
   if (t == base::SysTime{}) return "-";
-  return dateOf(localParts(t));
+  return dateOf(localTime(t));
 }
 
 std::string shortDate(const base::Timestamp& t) { return shortDate(t.instant); }
 
 std::string timeText(const komari::NullTime& t) {
   if (!t.valid) return "-";
-  const std::tm p = localParts(t.time.instant);
+  const std::tm p = localTime(t.time.instant);
   return dateOf(p) + " " + clockOf(p);
 }
 
 std::string nullableDateTime(const komari::NullTime& t) {
   if (!t.valid) return "-";
-  const std::tm p = localParts(t.time.instant);
+  const std::tm p = localTime(t.time.instant);
   return fmt::format("{:02d}-{:02d} {:02d}:{:02d}", p.tm_mon + 1, p.tm_mday, p.tm_hour, p.tm_min);
 }
 
