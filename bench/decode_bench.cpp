@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,10 @@
 namespace {
 
 using tarn::komari::DecodeTarget;
+
+// On a busy machine the fastest round is the steadiest figure; it is
+// reported next to the median when the bench runs with repetitions.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 std::string uuidOf(int i) { return fmt::format("{:08x}-5d2c-4e8a-9b1f-{:012x}", i * 2654435761u, i); }
 
@@ -127,7 +132,7 @@ void BM_DecodeLatestStatus(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
-BENCHMARK(BM_DecodeLatestStatus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeLatestStatus)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_DecodeLoadRecords(benchmark::State& state) {
   std::string body = loadBody();
@@ -139,7 +144,7 @@ void BM_DecodeLoadRecords(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
-BENCHMARK(BM_DecodeLoadRecords)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeLoadRecords)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 // simdjson's DOM parse followed by a visit of every value: the reader's own
 // speed on the same bytes, without building records.
@@ -178,10 +183,10 @@ void simdjsonWalk(benchmark::State& state, const std::string& text) {
 }
 
 void BM_SimdjsonWalkLatestStatus(benchmark::State& state) { simdjsonWalk(state, statusBody()); }
-BENCHMARK(BM_SimdjsonWalkLatestStatus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonWalkLatestStatus)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_SimdjsonWalkLoadRecords(benchmark::State& state) { simdjsonWalk(state, loadBody()); }
-BENCHMARK(BM_SimdjsonWalkLoadRecords)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SimdjsonWalkLoadRecords)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 void BM_NewSnapshot(benchmark::State& state) {
   tarn::komari::NodeMap nodes;
@@ -213,6 +218,6 @@ void BM_NewSnapshot(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 10'000));
 }
-BENCHMARK(BM_NewSnapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewSnapshot)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 }  // namespace

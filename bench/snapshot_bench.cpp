@@ -3,7 +3,9 @@
 // and the TCP connections that ten snapshots in a row open (goal: one).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "../tests/sim_process.hpp"
 #include "komari/client.hpp"
@@ -49,6 +51,13 @@ void BM_Snapshot(benchmark::State& state) {
   state.counters["connections_per_10"] = static_cast<double>(sim.connections());
   state.counters["requests_per_10"] = static_cast<double>(sim.requests());
 }
-BENCHMARK(BM_Snapshot)->Arg(100)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_Snapshot)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 }  // namespace

@@ -36,9 +36,10 @@ base::Error memberError(std::string_view key, base::Error inner) {
 }
 
 base::Status read(Element e, std::int64_t& out) {
+  // The common case first: one look at the value's type on the tape.
+  if (!e.get_int64().get(out)) return {};
   switch (e.type()) {
     case element_type::NULL_VALUE: return {};
-    case element_type::INT64: out = e.get_int64().value_unsafe(); return {};
     case element_type::UINT64:
       return base::fail(fmt::format("number {} is out of range for an integer",
                                     e.get_uint64().value_unsafe()));
@@ -49,20 +50,20 @@ base::Status read(Element e, std::int64_t& out) {
 }
 
 base::Status read(Element e, double& out) {
-  switch (e.type()) {
-    case element_type::NULL_VALUE: return {};
-    case element_type::INT64: out = static_cast<double>(e.get_int64().value_unsafe()); return {};
-    case element_type::UINT64: out = static_cast<double>(e.get_uint64().value_unsafe()); return {};
-    case element_type::DOUBLE: out = e.get_double().value_unsafe(); return {};
-    default: return base::fail(typeError("a number", e));
-  }
+  // Integers convert; simdjson's accessor does that for us.
+  if (!e.get_double().get(out)) return {};
+  if (e.is_null()) return {};
+  return base::fail(typeError("a number", e));
 }
 
 base::Status read(Element e, std::string& out) {
+  std::string_view text;
+  if (!e.get_string().get(text)) {
+    out.assign(text);
+    return {};
+  }
   if (e.is_null()) return {};
-  if (!e.is_string()) return base::fail(typeError("a string", e));
-  out.assign(e.get_string().value_unsafe());
-  return {};
+  return base::fail(typeError("a string", e));
 }
 
 base::Status read(Element e, bool& out) {
