@@ -337,6 +337,19 @@ Fleet::Fleet(int count, std::uint64_t seed, std::int64_t startUnix) : seed_(seed
   }
 }
 
+std::string Fleet::cachedReply(const std::string& key,
+                               const std::function<std::string()>& build) const {
+  {
+    std::lock_guard<std::mutex> lock(replyMu_);
+    auto it = replies_.find(key);
+    if (it != replies_.end()) return it->second;
+  }
+  // Built outside the lock: two first callers may both build, which is harmless.
+  std::string reply = build();
+  std::lock_guard<std::mutex> lock(replyMu_);
+  return replies_.emplace(key, std::move(reply)).first->second;
+}
+
 const Node* Fleet::find(std::string_view uuid) const {
   auto it = byUuid_.find(uuid);
   return it == byUuid_.end() ? nullptr : &nodes_[it->second];

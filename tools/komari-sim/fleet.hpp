@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -109,6 +111,10 @@ class Fleet {
   /// Probe `n` is taken at n * task.interval seconds since the epoch.
   int probe(const Node& node, const PingTaskDef& task, std::int64_t n) const;
 
+  /// Returns the reply text stored under `key`, building it with `build` the
+  /// first time. For replies that never change, such as the node lists.
+  std::string cachedReply(const std::string& key, const std::function<std::string()>& build) const;
+
   /// Computes the ping summaries of every node once, so that the first status
   /// reply of a large fleet is as quick as the later ones.
   void warmUp(std::int64_t nowNanos) const;
@@ -131,6 +137,9 @@ class Fleet {
   };
   mutable std::mutex cacheMu_;
   mutable std::vector<CachedSummary> summaryCache_;  // index: node * 4 + task id
+
+  mutable std::mutex replyMu_;
+  mutable std::map<std::string, std::string> replies_;
 };
 
 /// Returns the task with this id, or nullptr.

@@ -120,24 +120,30 @@ void writeStatus(JsonWriter& w, const CallContext& ctx, const Node& n, const Sam
 }
 
 std::string nodesResult(const CallContext& ctx, bool asList) {
-  const auto& nodes = ctx.fleet.nodes();
-  JsonWriter w(nodes.size() * 900 + 16);
-  if (asList) {
-    w.beginArray();
-  } else {
-    w.beginObject();
-  }
-  for (const Node& n : nodes) {
-    if (!visibleTo(n, ctx)) continue;
-    if (!asList) w.key(n.uuid);
-    writeNode(w, ctx, n);
-  }
-  if (asList) {
-    w.endArray();
-  } else {
-    w.endObject();
-  }
-  return w.take();
+  // The node records never change, so each shape is built once.
+  const std::string key = std::string("nodes:") + (ctx.admin ? "admin:" : "guest:") +
+                          (asList ? "list:" : "object:") +
+                          std::to_string(static_cast<int>(ctx.shape.timeFormat));
+  return ctx.fleet.cachedReply(key, [&ctx, asList] {
+    const auto& nodes = ctx.fleet.nodes();
+    JsonWriter w(nodes.size() * 900 + 16);
+    if (asList) {
+      w.beginArray();
+    } else {
+      w.beginObject();
+    }
+    for (const Node& n : nodes) {
+      if (!visibleTo(n, ctx)) continue;
+      if (!asList) w.key(n.uuid);
+      writeNode(w, ctx, n);
+    }
+    if (asList) {
+      w.endArray();
+    } else {
+      w.endObject();
+    }
+    return w.take();
+  });
 }
 
 std::string latestStatusResult(const CallContext& ctx) {
