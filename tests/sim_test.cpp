@@ -302,6 +302,12 @@ TEST(SimShapes, SwitchesGiveOlderAndAlternativeShapes) {
          ASSERT_TRUE(r.result()["records"].is_array());
          EXPECT_EQ(memberCount(r.result()["records"]),
                    static_cast<size_t>(r.result()["count"].get_int64().value()));
+         // Older servers rolled a day up into 15-minute rows.
+         Reply day = rpc(sim, "common:getRecords",
+                         R"({"type":"load","uuid":")" + web + R"(","hours":24,"maxCount":-1})");
+         const size_t dayRows = memberCount(day.result()["records"]);
+         EXPECT_GE(dayRows, 95u);
+         EXPECT_LE(dayRows, 97u);
        }},
       {"traffic named out and in",
        {"--traffic-names", "out-in"},

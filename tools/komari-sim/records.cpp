@@ -77,8 +77,12 @@ Stats statsOf(const std::vector<int>& values) {
 std::string loadRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
   const std::int64_t now = ctx.nowNanos / kNanos;
   const std::int64_t span = q.hours * 3600;
-  // Current servers keep about 500 buckets per window, one a minute at least.
-  const std::int64_t bucket = std::max<std::int64_t>(60, ceilDiv(span, 500));
+  // Current servers keep about 500 buckets per window, one a minute at least;
+  // older ones (those that answered with a flat list) kept per-minute rows
+  // for 4 hours and 15-minute roll-ups beyond.
+  const std::int64_t bucket = ctx.shape.loadRecordsList
+                                  ? (q.hours <= 4 ? 60 : 900)
+                                  : std::max<std::int64_t>(60, ceilDiv(span, 500));
   const std::int64_t from = now - span;
   const auto nodes = selectNodes(ctx, q.uuid);
 
