@@ -147,6 +147,8 @@ std::vector<std::string> renderSheetBody(App& app, int width, int height) {
   const int lastRow = std::min(app.scroll + visible, rows);
   lines.reserve(static_cast<std::size_t>(std::max(lastRow - app.scroll, 0) * kCardHeight));
   std::vector<std::vector<std::string>> cards(static_cast<std::size_t>(c));
+  const int joinedWidth = c * grid.cardWidth + kCardGap * (c - 1);
+  const int rowWidth = grid.cardWidth >= 2 && joinedWidth <= width ? joinedWidth : -1;
   for (int r = app.scroll; r < lastRow; ++r) {
     for (int k = 0; k < c; ++k) {
       const int i = r * c + k;
@@ -160,7 +162,15 @@ std::vector<std::string> renderSheetBody(App& app, int width, int height) {
         if (k > 0) joined.append(static_cast<std::size_t>(kCardGap), ' ');
         joined += cards[static_cast<std::size_t>(k)][static_cast<std::size_t>(line)];
       }
-      lines.push_back(fitLine(joined, width));
+      // Every card line is exactly cardWidth columns wide from 2 columns on,
+      // so the joined line fits and fitLine would only pad it; padding
+      // directly saves measuring the whole row again.
+      if (rowWidth >= 0) {
+        joined.append(static_cast<std::size_t>(width - rowWidth), ' ');
+        lines.push_back(std::move(joined));
+      } else {
+        lines.push_back(fitLine(joined, width));
+      }
     }
   }
   return fittedBody(std::move(lines), width, height);

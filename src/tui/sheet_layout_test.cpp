@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tui/list_testing.hpp"
+#include "tui/text.hpp"
 
 namespace tarn::tui {
 namespace {
@@ -311,6 +312,20 @@ TEST(RenderSheetBody, NoColorWritesNoEscapeSequence) {
   for (int width : {40, 82, 124}) {
     for (const std::string& line : renderSheetBody(app, width, 30)) {
       EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    }
+  }
+}
+
+TEST(RenderSheetBody, RowsAreFittedInColour) {
+  listtest::useUTC();
+  App app = listtest::fleetApp(3);
+  app.style.NoColor = false;
+  app.snapshot.Status["uuid-1"].Online = false;
+  app.snapshot.Nodes[2].Name = "数据库-with-a-name-longer-than-the-card-is-wide";
+  for (int width : {81, 82, 123, 124, 200}) {
+    for (const std::string& line : renderSheetBody(app, width, 20)) {
+      EXPECT_EQ(displayWidth(line), width) << line;
+      EXPECT_EQ(fitLine(line, width), line) << line;
     }
   }
 }
