@@ -100,6 +100,9 @@ TEST(CompactNumbers, FormatLikeTheLabels) {
       {"exact half rounds to even", compactFloat(100.5), "100"},
       {"exact half rounds up to even", compactFloat(101.5), "102"},
       {"not a number", compactFloat(std::nan("")), "NaN"},
+      {"infinity", compactFloat(HUGE_VAL), "+Inf"},
+      {"negative infinity", compactFloat(-HUGE_VAL), "-Inf"},
+      {"infinite rate", compactByteFloat(HUGE_VAL), "+InfT/s"},
       {"bytes", compactByteFloat(5), "5.00B/s"},
       {"bytes below a kibibyte", compactByteFloat(1023), "1023B/s"},
       {"kibibyte", compactByteFloat(1024), "1.00K/s"},
@@ -252,6 +255,18 @@ TEST(AxisChartLines, DownsamplesToTheWidth) {
   for (const std::string& l : axisChartLines(kUnicode, many, "a", "b", "B/s", 80, 4)) {
     EXPECT_LE(displayWidth(l), 80) << l;
   }
+}
+
+TEST(AxisChartLines, SurvivesValuesWithoutANumber) {
+  const Values v{std::nan(""), 1, HUGE_VAL, -HUGE_VAL, 3};
+  for (const Style& st : {kUnicode, kAscii}) {
+    const Lines lines = axisChartLines(st, v, "a", "b", "B/s", 30, 4);
+    ASSERT_EQ(lines.size(), 4u);
+    for (const std::string& l : lines) EXPECT_LE(displayWidth(l), 30) << l;
+  }
+  // A leading NaN leaves no range to scale by: every point is level 0.
+  EXPECT_EQ(sparkline(Values{std::nan(""), 0, 1}, true), "...");
+  EXPECT_EQ(sparkline(Values{0, std::nan(""), 1}, true), "..@");
 }
 
 TEST(AxisChartLines, SmallForms) {
