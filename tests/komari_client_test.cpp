@@ -624,5 +624,105 @@ TEST(KomariClient, UserInformationInTheURL) {
   EXPECT_EQ(*log[0].header("authorization"), std::string("Bearer ") + kKey);
 }
 
+// A one-off server for reply shapes the simulator has no switch for: each
+// JSON-RPC method and the public endpoint answer with a fixed body.
+class FixedServer {
+ public:
+  FixedServer(std::map<std::string, std::string> rpcReplies, std::string publicReply)
+      : rpc_(std::move(rpcReplies)), public_(std::move(publicReply)) {
+    server_.Post("/api/rpc2", [this](const httplib::Request& req, httplib::Response& res) {
+      simdjson::dom::parser p;
+      std::string_view method;
+      simdjson::padded_string body(req.body);
+      if (p.parse(body)["method"].get(method) || !rpc_.count(std::string(method))) {
+        res.status = 404;
+        return;
+      }
+      res.set_content(rpc_.at(std::string(method)), "application/json");
+    });
+    server_.Get("/api/public", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(public_, "application/json");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    // The socket is bound and listening already; requests wait in its backlog.
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~FixedServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  std::map<std::string, std::string> rpc_;
+  std::string public_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST(KomariClient, PublicEnvelopeStatus) {
+  struct Case {
+    const char* name;
+    const char* body;
+    const char* error;  // whole message; a prefix when ending with "..."; null for success
+  };
+  const Case cases[] = {
+      {"success", R"({"status":"success","message":"","data":{"sitename":"S"}})", nullptr},
+      {"empty status", R"({"status":"","data":{"sitename":"S"}})", nullptr},
+      {"no status", R"({"data":{"sitename":"S"}})", nullptr},
+      {"capital S", R"({"status":"Success","message":"shouted","data":{"sitename":"S"}})",
+       "GET /api/public: shouted"},
+      {"error", R"({"status":"error","message":"Private site"})", "GET /api/public: Private site"},
+      {"not JSON", "<html>", "decode /api/public: ..."},
+      {"trailing text", R"({"status":"success","data":{"sitename":"S"}}<!-- cached -->)", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixedServer server({}, c.body);
+    Client client = makeClient(server.url());
+    auto info = client.GetPublicInfo(bg());
+    if (c.error == nullptr) {
+      ASSERT_TRUE(info) << info.error().message;
+      EXPECT_EQ(info->SiteName, "S");
+      continue;
+    }
+    ASSERT_FALSE(info);
+    const std::string want = c.error;
+    if (want.ends_with("...")) {
+      EXPECT_THAT(info.error().message, StartsWith(want.substr(0, want.size() - 3)));
+    } else {
+      EXPECT_EQ(info.error().message, want);
+    }
+  }
+}
+
+TEST(KomariClient, TrafficTotalFill) {
+  FixedServer server(
+      {{"common:getNodesLatestStatus",
+        R"({"jsonrpc":"2.0","id":1,"result":{
+            "alias":{"net_total_up":0,"net_total_out":500,"net_total_in":700},
+            "both":{"net_total_up":100,"net_total_down":200,"net_total_out":7,"net_total_in":9},
+            "negative":{"net_total_out":-5,"net_total_in":-6}}})"},
+       {"common:getRecords",
+        R"({"result":{"count":1,"records":[{"net_total_out":500}]}} trailing)"}},
+      "");
+  Client client = makeClient(server.url());
+  auto st = client.LatestStatus(bg());
+  ASSERT_TRUE(st) << st.error().message;
+  EXPECT_EQ(st->at("alias").NetTotalUp, 500);
+  EXPECT_EQ(st->at("alias").NetTotalDown, 700);
+  EXPECT_EQ(st->at("alias").NetTotalUpAlias, 500);
+  EXPECT_EQ(st->at("both").NetTotalUp, 100);
+  EXPECT_EQ(st->at("both").NetTotalDown, 200);
+  EXPECT_EQ(st->at("negative").NetTotalUp, 0);
+  EXPECT_EQ(st->at("negative").NetTotalDown, 0);
+  EXPECT_EQ(st->at("negative").NetTotalUpAlias, -5);
+  auto recs = client.LoadRecords(bg(), "u", 1, "", 0);
+  ASSERT_TRUE(recs) << recs.error().message;
+  ASSERT_EQ(recs->Records.size(), 1u);
+  EXPECT_EQ(recs->Records[0].NetTotalUp, 0);
+}
+
 }  // namespace
 }  // namespace tarn::komari
