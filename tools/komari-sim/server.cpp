@@ -26,34 +26,39 @@ constexpr const char* kPrivateSiteBody =
 thread_local long tlCountedEpoch = 0;
 
 // Runs each accepted connection on a thread of its own, so that hung or slow
-// requests never hold up other clients. Waits briefly for them on shutdown.
+// requests never hold up other clients. Waits briefly for them on shutdown;
+// the count they share outlives the queue, as httplib deletes the queue
+// while abandoned threads may still be finishing.
 class ConnectionThreads : public httplib::TaskQueue {
  public:
   void enqueue(std::function<void()> fn) override {
     {
-      std::lock_guard<std::mutex> lock(mu_);
-      ++active_;
+      std::lock_guard<std::mutex> lock(state_->mu);
+      ++state_->active;
     }
-    std::thread([this, fn = std::move(fn)] {
+    std::thread([state = state_, fn = std::move(fn)] {
       tlCountedEpoch = 0;
       fn();
-      std::lock_guard<std::mutex> lock(mu_);
-      --active_;
-      cv_.notify_all();
+      std::lock_guard<std::mutex> lock(state->mu);
+      --state->active;
+      state->cv.notify_all();
     }).detach();
   }
 
   void shutdown() override {
     // Idle keep-alive connections notice the closed listener only at their
     // next poll; threads still busy after this get abandoned at exit.
-    std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait_for(lock, std::chrono::seconds(1), [this] { return active_ == 0; });
+    std::unique_lock<std::mutex> lock(state_->mu);
+    state_->cv.wait_for(lock, std::chrono::seconds(1), [this] { return state_->active == 0; });
   }
 
  private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int active_ = 0;
+  struct State {
+    std::mutex mu;
+    std::condition_variable cv;
+    int active = 0;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // Finds the descriptor of the TCP connection that carries `req`. httplib does
