@@ -377,3 +377,36 @@ TEST(DecodePublicEnvelope, Members) {
 
 }  // namespace
 }  // namespace tarn::komari
+
+namespace tarn::komari {
+namespace {
+
+// Every cut of a valid reply, and every single-byte corruption of it, must
+// come back as a value or an error, never as a crash or a stray read.
+TEST(DecodeRPCReply, CutAndCorruptedReplies) {
+  const std::string reply =
+      R"({"jsonrpc":"2.0","id":1,"result":{"u1":{"client":"u1","time":"2026-07-17T01:02:03.5Z",)"
+      R"("cpu":12.5,"ram":1024,"online":true,"message":"a \"quoted\" \\ text",)"
+      R"("ping":{"3":{"name":"CT","latest":31,"loss":1.6}},"net_total_out":5}}})";
+  StatusMap whole;
+  std::string copy = reply;
+  ASSERT_TRUE(decodeRPCReply("m", copy, &whole));
+  ASSERT_EQ(whole.at("u1").Message, "a \"quoted\" \\ text");
+  for (std::size_t cut = 0; cut < reply.size(); ++cut) {
+    std::string body = reply.substr(0, cut);
+    StatusMap out;
+    auto st = decodeRPCReply("m", body, &out);
+    EXPECT_FALSE(st.has_value()) << "cut at " << cut;
+  }
+  for (std::size_t at = 0; at < reply.size(); ++at) {
+    for (char bad : {'"', '\\', '{', ']', '\0', '\xff'}) {
+      std::string body = reply;
+      body[at] = bad;
+      StatusMap out;
+      (void)decodeRPCReply("m", body, &out);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarn::komari
