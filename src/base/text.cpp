@@ -240,7 +240,10 @@ std::string cleanControl(std::string_view s) {
     const bool invalid = d.rune == kRuneError && d.size == 1;
     const char32_t r = d.rune;
     if (invalid) {
-      out.push_back(s[0]);
+      // A stray byte 0x80-0x9F is a C1 control (0x9B is CSI) to a terminal
+      // that reads 8-bit controls; other invalid bytes are kept.
+      const auto byte = static_cast<unsigned char>(s[0]);
+      out.push_back(byte <= 0x9F ? '?' : s[0]);
     } else if (r == U'\n' || r == U'\r') {
       out.push_back(' ');
     } else if (r < U' ' || (r >= 0x7F && r <= 0x9F)) {

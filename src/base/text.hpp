@@ -51,8 +51,9 @@ std::string toLower(std::string_view s);
 
 // `s` with C0 control characters (except line feed and carriage return), DEL
 // and the C1 controls U+0080 to U+009F replaced by "?", and line feed and
-// carriage return replaced by a blank; everything else, including invalid
-// UTF-8, is kept. Makes server texts safe to print on a terminal.
+// carriage return replaced by a blank; so is each stray byte 0x80 to 0x9F that
+// is not part of valid UTF-8 (an 8-bit C1 control); everything else, including
+// other invalid UTF-8, is kept. Makes server texts safe to print on a terminal.
 std::string cleanControl(std::string_view s);
 
 }  // namespace tarn::base

@@ -138,7 +138,7 @@ TEST(CleanControl, ReplacesControls) {
        "?31m"},
       {"C1 edges", "\xc2\x80\xc2\x9f\xc2\xa0", "??\xc2\xa0"},
       {"Unicode kept", "東京 🙂", "東京 🙂"},
-      {"invalid bytes kept", "\xff\x9b", "\xff\x9b"},
+      {"stray 8-bit C1 byte replaced, other invalid bytes kept", "\xff\x9b\xe9", "\xff?\xe9"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cleanControl(c.in), c.want) << c.name;
