@@ -271,6 +271,21 @@ TEST_F(UpdateCommand, FailuresLeaveTheProgramAndNoFiles) {
   }
 }
 
+TEST_F(UpdateCommand, InstallFailureKeepsTheOldProgram) {
+  publish(checksums_, archive_);
+  // A folder where the ".new" file would go cannot be replaced.
+  const fs::path blocker = exe_.string() + ".new";
+  fs::create_directory(blocker);
+  writeFile(blocker / "keep", "x");
+  const auto r = tarn(withAPI({}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, ::testing::StartsWith("tarn: remove " + blocker.string() + ": "));
+  EXPECT_EQ(r.out, header());
+  EXPECT_EQ(digest(exe_), originalDigest_);
+  EXPECT_EQ(readFile(blocker / "keep"), "x");
+  EXPECT_THAT(listDir(root_ / "tmp"), ::testing::IsEmpty());
+}
+
 TEST_F(UpdateCommand, ReleaseLookupErrorPage) {
   // No release published: the API answers 404 with its JSON message.
   const auto r = tarn(withAPI({"--check"}));
