@@ -8,6 +8,7 @@
 
 #include "tui/frame.hpp"
 #include "tui/keys.hpp"
+#include "tui/memory.hpp"
 #include "tui/ticker.hpp"
 
 namespace tarn::tui {
@@ -193,6 +194,8 @@ std::optional<base::Error> EventLoop::act(Source source, const base::Context& ct
                       false);
         }
       }
+      result.reset();  // the old snapshot goes with it
+      releaseFreeMemory();
       render();
       return std::nullopt;
     }
@@ -200,6 +203,8 @@ std::optional<base::Error> EventLoop::act(Source source, const base::Context& ct
       auto result = app_.detailCh->tryPop();
       if (!result) return std::nullopt;
       app_.nodeDetail.insert_or_assign(std::move(result->key), std::move(result->detail));
+      result.reset();
+      releaseFreeMemory();
       render();
       return std::nullopt;
     }
@@ -326,6 +331,7 @@ base::Status EventLoop::run(const base::Context& ctx) {
 }  // namespace
 
 base::Status Run(App& app, const base::Context& ctx, LoopOptions options) {
+  tuneAllocator();
   EventLoop loop(app, withDefaults(app, std::move(options)));
   return loop.run(ctx);
 }
