@@ -131,21 +131,16 @@ std::vector<DetailSection> historyMetricSections(const DetailInput& in,
   const std::int64_t diskTotal = in.node.DiskTotal;
   const std::size_t n = samples.size();
 
-  // The per-sample percentages come first, in a loop of their own: the
-  // toolkit calls in it would otherwise force the many running values of the
-  // main walk out of registers on every sample (up to 1,200 of them).
-  std::vector<double> ram(n), disk(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    ram[i] = ramPercent(samples[i], memTotal);
-    disk[i] = diskPercent(samples[i], diskTotal);
-  }
-  // One walk fills the other five series, the summary and the time range.
-  std::vector<double> cpu(n), netOut(n), netIn(n), conn(n), proc(n);
+  // One walk over the samples fills all seven series, the summary and the
+  // time range; a 30-day window holds up to 1,200 of them.
+  std::vector<double> cpu(n), ram(n), disk(n), netOut(n), netIn(n), conn(n), proc(n);
   SummaryAccumulator acc;
   const komari::NullTime* first = nullptr;
   const komari::NullTime* last = nullptr;
   for (std::size_t i = 0; i < n; ++i) {
     const komari::Status& x = samples[i];
+    ram[i] = ramPercent(x, memTotal);
+    disk[i] = diskPercent(x, diskTotal);
     acc.add(x, ram[i], disk[i]);
     cpu[i] = x.CPU;
     netOut[i] = static_cast<double>(x.NetOut);
