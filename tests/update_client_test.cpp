@@ -116,6 +116,13 @@ TEST_F(UpdateClient, ErrorPageIsQuotedUpTo4096BytesTrimmed) {
   ASSERT_FALSE(got.has_value());
   const std::string quoted = std::string("<html>") + std::string(4096 - 10, 'x');
   EXPECT_EQ(got.error().message, "GET " + url + ": HTTP 404: " + quoted);
+
+  // The release lookup quotes the same way.
+  server_.route(Host::api, server_.repoPath() + "/releases/latest", Reply{404, page, "text/html", "", {}});
+  auto lookup = tarn::update::fetchRelease(Context::background(), client, server_.apiURL(), "");
+  ASSERT_FALSE(lookup.has_value());
+  EXPECT_EQ(lookup.error().message,
+            "GET " + server_.apiURL() + "/releases/latest: HTTP 404: " + quoted);
 }
 
 TEST_F(UpdateClient, StatusOutsideTwoHundredsFails) {
