@@ -54,9 +54,11 @@ template <class T>
 base::Status read(Element e, std::vector<T>& out) {
   if (e.is_null()) return {};
   if (!e.is_array()) return base::fail(typeError("a list", e));
+  simdjson::dom::array items(e);
   out.clear();
+  out.reserve(items.size());  // no regrowth moving whole records around
   std::size_t index = 0;
-  for (Element item : simdjson::dom::array(e)) {
+  for (Element item : items) {
     T& slot = out.emplace_back();
     if (auto st = read(item, slot); !st) {
       return base::fail(base::wrap("[" + std::to_string(index) + "]", std::move(st.error())));
