@@ -3,99 +3,26 @@
 // the five tabs and two windows and goes back to the list.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
+#include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "komari/client.hpp"
 #include "sim_process.hpp"
+#include "tmux_session.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Quotes `s` for /bin/sh.
-std::string shellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-// Runs a shell command and returns its standard output, or nothing when it fails.
-std::optional<std::string> run(const std::string& cmd) {
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return std::nullopt;
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = ::pclose(p);
-  if (status != 0) return std::nullopt;
-  return out;
-}
-
-// One tmux server on a private socket with one session; the server is killed
-// when the object goes away.
-class Tmux {
- public:
-  Tmux(const std::string& command, int width, int height)
-      : socket_("tarn-detail-" + std::to_string(::getpid()) + "-" +
-                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())) {
-    started_ = run(tmux() + " new-session -d -s main -x " + std::to_string(width) + " -y " +
-                   std::to_string(height) + " " + shellQuote(command))
-                   .has_value();
-  }
-  ~Tmux() { run(tmux() + " kill-server 2>/dev/null"); }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-
-  bool started() const { return started_; }
-
-  // Sends keys as tmux names them ("Enter", "Tab") or, with `literal`, as text.
-  void send(const std::string& keys, bool literal = false) const {
-    run(tmux() + " send-keys -t main " + (literal ? "-l " : "") + shellQuote(keys));
-  }
-
-  // The visible screen as text, one line per row.
-  std::string screen() const {
-    return run(tmux() + " capture-pane -p -t main 2>/dev/null").value_or("");
-  }
-
-  bool alive() const { return run(tmux() + " has-session -t main 2>/dev/null").has_value(); }
-
-  // Polls the screen until `ok` holds or 15 seconds pass; returns the last screen.
-  std::string waitFor(const std::function<bool(const std::string&)>& ok) const {
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    std::string last;
-    while (std::chrono::steady_clock::now() < deadline) {
-      last = screen();
-      if (ok(last)) return last;
-      std::this_thread::sleep_for(50ms);
-    }
-    return last;
-  }
-
- private:
-  std::string tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
-  std::string socket_;
-  bool started_ = false;
-};
+using tarn::testing::shellQuote;
+using tarn::testing::TmuxSession;
 
 bool has(const std::string& screen, const std::string& text) {
   return screen.find(text) != std::string::npos;
@@ -122,24 +49,37 @@ const std::vector<std::string> kChartTitles{"CPU Chart",    "RAM Chart",        
 class DetailScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!run("command -v tmux >/dev/null 2>&1")) GTEST_SKIP() << "tmux is not installed";
-    dir_ = fs::temp_directory_path() /
-           ("tarn-detail-screen-" + std::to_string(::getpid()) + "-" +
-            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(dir_);
+    if (!tarn::testing::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    std::string templ = (fs::temp_directory_path() / "tarn-detail-screen-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
   }
   void TearDown() override {
     std::error_code ec;
     if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
 
-  // The shell command that starts tarn in the dashboard against `url`.
+  // The pane's command: tarn without colours, an empty home and no settings
+  // from the environment, then its exit status written to a file.
   std::string tarnCommand(const std::string& url) const {
     const std::string home = dir_.string();
-    return "env -u NO_COLOR -u TARN_URL -u TARN_API_KEY HOME=" + shellQuote(home) +
-           " XDG_CONFIG_HOME=" + shellQuote(home) +
-           " TARN_CONFIG=" + shellQuote((dir_ / "config.json").string()) + " TERM=xterm " +
-           shellQuote(TARN_BINARY) + " --url " + shellQuote(url) + " --no-color --sheet";
+    return "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=xterm-256color HOME=" + shellQuote(home) +
+           " XDG_CONFIG_HOME=" + shellQuote(home) + " " + shellQuote(TARN_BINARY) + " --url " +
+           shellQuote(url) + " --no-color --sheet; echo EXIT=$? > " +
+           shellQuote((dir_ / "exit").string());
+  }
+
+  // tarn's exit status once the pane's shell has written it.
+  std::optional<int> exitStatus() const {
+    std::optional<int> status;
+    tarn::testing::pollUntil([&] {
+      std::ifstream in(dir_ / "exit");
+      std::string line;
+      if (!std::getline(in, line) || line.rfind("EXIT=", 0) != 0) return false;
+      status = std::stoi(line.substr(5));
+      return true;
+    }, 15s);
+    return status;
   }
 
   fs::path dir_;
@@ -157,7 +97,7 @@ TEST_F(DetailScreen, OpensANodeStepsThroughTabsAndWindowsAndGoesBack) {
   ASSERT_FALSE(snap->Nodes.empty());
   const tarn::komari::Node& first = snap->Nodes.front();
 
-  Tmux tmux(tarnCommand(sim.url()), 120, 60);
+  TmuxSession tmux(tarnCommand(sim.url()), 120, 60);
   ASSERT_TRUE(tmux.started());
 
   // The list comes up with the first node.
@@ -165,7 +105,7 @@ TEST_F(DetailScreen, OpensANodeStepsThroughTabsAndWindowsAndGoesBack) {
   ASSERT_TRUE(has(s, first.Name)) << s;
 
   // Enter opens it on the overview tab in the realtime window.
-  tmux.send("Enter");
+  tmux.sendKeys("Enter");
   s = tmux.waitFor([](const std::string& x) {
     return hasAll(x, {"[1 overview]", "[realtime]", "Health", "Resources", "Network", "Placement"});
   });
@@ -174,14 +114,14 @@ TEST_F(DetailScreen, OpensANodeStepsThroughTabsAndWindowsAndGoesBack) {
   EXPECT_TRUE(has(s, " " + first.Name + "  ")) << s;
 
   // Tab goes to the node tab.
-  tmux.send("Tab");
+  tmux.sendKeys("Tab");
   s = tmux.waitFor([](const std::string& x) {
     return hasAll(x, {"[2 node]", "System", "Hardware", "Live Load"});
   });
   EXPECT_TRUE(hasAll(s, {"[2 node]", "System", "Hardware", "Live Load"})) << s;
 
   // 3: the history tab charts the recent statuses in the realtime window.
-  tmux.send("3", true);
+  tmux.type("3");
   s = tmux.waitFor([](const std::string& x) {
     return hasAll(x, {"[3 history]", "Realtime Load", "Window"}) && has(x, "recent ") &&
            numberAfter(x, "Records load 0 recent ") > 0;
@@ -196,7 +136,7 @@ TEST_F(DetailScreen, OpensANodeStepsThroughTabsAndWindowsAndGoesBack) {
 
   // "]" moves to the 4h window: the charts come from the load records.
   const auto expectWindow = [&](const std::string& name, int hours, int maxCount) {
-    tmux.send("]", true);
+    tmux.type("]");
     const std::string marker = "[" + name + "]";
     const std::string got = tmux.waitFor([&](const std::string& x) {
       return has(x, marker) && has(x, "History Load") && numberAfter(x, "Records load ") > 0;
@@ -216,33 +156,29 @@ TEST_F(DetailScreen, OpensANodeStepsThroughTabsAndWindowsAndGoesBack) {
   expectWindow("1d", 24, 720);
 
   // 4 and 5: the ping and meta tabs.
-  tmux.send("4", true);
+  tmux.type("4");
   s = tmux.waitFor([](const std::string& x) {
     return hasAll(x, {"[4 ping]", "Realtime Ping", "History Ping"});
   });
   EXPECT_TRUE(hasAll(s, {"[4 ping]", "Realtime Ping", "History Ping"})) << s;
-  tmux.send("5", true);
+  tmux.type("5");
   s = tmux.waitFor([](const std::string& x) {
     return hasAll(x, {"[5 meta]", "Identity", "Komari", "Site", "Detail Cache"});
   });
   EXPECT_TRUE(hasAll(s, {"[5 meta]", "Identity", "Komari", "Site", "Detail Cache"})) << s;
   EXPECT_TRUE(has(s, " UUID    " + first.UUID)) << s;
 
-  // q returns to the list; a second q ends the program.
-  tmux.send("q", true);
+  // q returns to the list.
+  tmux.type("q");
   s = tmux.waitFor([&](const std::string& x) {
     return !has(x, "[5 meta]") && !has(x, "Detail Cache") && has(x, first.Name);
   });
   EXPECT_FALSE(has(s, "[5 meta]")) << s;
   EXPECT_FALSE(has(s, "Detail Cache")) << s;
   EXPECT_TRUE(has(s, first.Name)) << s;
-  EXPECT_TRUE(tmux.alive());
-  tmux.send("q", true);
-  const auto deadline = std::chrono::steady_clock::now() + 15s;
-  while (tmux.alive() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(50ms);
-  }
-  EXPECT_FALSE(tmux.alive());
+  // A second q ends the program normally.
+  tmux.type("q");
+  EXPECT_EQ(exitStatus(), 0);
 }
 
 }  // namespace
