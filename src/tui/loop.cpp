@@ -1,6 +1,8 @@
 #include "tui/loop.hpp"
 
 #include <array>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <utility>
@@ -102,6 +104,34 @@ class ContextWatch {
   std::thread thread_;
 };
 
+// Counts the fetch tasks still running, so that the end of the loop can give
+// them a moment to notice the cancellation before the caller goes on to
+// release what they use (the client).
+class TaskCount {
+ public:
+  void started() {
+    std::lock_guard lock(mu_);
+    ++running_;
+  }
+  void finished() {
+    {
+      std::lock_guard lock(mu_);
+      --running_;
+    }
+    cv_.notify_all();
+  }
+  // Waits until no task runs or `limit` passes.
+  void waitIdle(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mu_);
+    cv_.wait_for(lock, limit, [&] { return running_ == 0; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int running_ = 0;
+};
+
 enum class Source {
   contextDone,
   refreshTick,
@@ -137,6 +167,7 @@ class EventLoop final : public KeyEffects {
   App& app_;
   LoopOptions o_;
   std::minstd_rand rng_;
+  std::shared_ptr<TaskCount> tasks_ = std::make_shared<TaskCount>();
 };
 
 Source EventLoop::next(const base::Context& ctx, Ticker& refresh, Ticker& marquee) {
@@ -230,8 +261,9 @@ void EventLoop::fetch(const base::Context& ctx) {
   render();
   // The task shares nothing with the App: it holds its own references to
   // the fetch function and the result queue, so it may outlive the loop.
+  tasks_->started();
   std::thread([ctx, fetcher = o_.snapshot, results = app_.resultCh,
-               timeout = o_.snapshotTimeout] {
+               timeout = o_.snapshotTimeout, tasks = tasks_] {
     const auto fetchCtx = base::Context::withTimeout(ctx, timeout);
     FetchResult out;
     if (auto snap = fetcher(fetchCtx)) {
@@ -241,6 +273,7 @@ void EventLoop::fetch(const base::Context& ctx) {
     }
     results->push(std::move(out));
     fetchCtx.cancel();
+    tasks->finished();
   }).detach();
 }
 
@@ -261,8 +294,9 @@ void EventLoop::fetchDetail(const base::Context& ctx, const std::string& uuid, b
   app_.nodeDetail.insert_or_assign(key, std::move(entry));
   render();
 
+  tasks_->started();
   std::thread([ctx, key, now = o_.now, recent = o_.recent, load = o_.load, ping = o_.ping,
-               results = app_.detailCh, timeout = o_.detailTimeout] {
+               results = app_.detailCh, timeout = o_.detailTimeout, tasks = tasks_] {
     // One deadline covers the three requests together.
     const auto detailCtx = base::Context::withTimeout(ctx, timeout);
     NodeDetail d;
@@ -290,6 +324,7 @@ void EventLoop::fetchDetail(const base::Context& ctx, const std::string& uuid, b
     }
     results->push(DetailResult{key, std::move(d)});
     detailCtx.cancel();
+    tasks->finished();
   }).detach();
 }
 
@@ -302,9 +337,12 @@ base::Status EventLoop::run(const base::Context& ctx) {
   // fetches by cancellation.
   const auto loopCtx = base::Context::withCancel(ctx);
   auto watch = std::make_shared<ContextWatch>(loopCtx, app_.notifier);
-  cleanup.push([loopCtx, watch] {
+  cleanup.push([loopCtx, watch, tasks = tasks_] {
     loopCtx.cancel();
     watch->join();
+    // Cancelled requests end within a few milliseconds; one that does not is
+    // abandoned rather than allowed to hold up the exit.
+    tasks->waitIdle(std::chrono::milliseconds(250));
   });
   cleanup.push([console] { console->restore(); });
   auto renderCh = app_.renderCh;

@@ -571,6 +571,22 @@ TEST(Loop, KeysBeyondSixteenWaitingAreDropped) {
   EXPECT_NE(h.console->lastFrame().find("sel=16 "), std::string::npos);
 }
 
+TEST(Loop, QuitLetsACancelledFetchFinishFirst) {
+  LoopHarness h;
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  h.options.snapshot = [ended](const base::Context& ctx) -> base::Result<komari::Snapshot> {
+    ctx.waitUntil(base::Clock::now() + 10s);  // a slow server; quitting cancels the wait
+    *ended = true;
+    return base::fail("cancelled");
+  };
+  h.start();
+  ASSERT_TRUE(h.frameShows({"loading=1"}));
+  h.console->type("q");
+  h.join();
+  // The caller may release the client as soon as Run returns.
+  EXPECT_TRUE(ended->load());
+}
+
 TEST(Loop, EndsWithTheContext) {
   LoopHarness h;
   h.start();
