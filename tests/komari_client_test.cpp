@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "komari/client.hpp"
+#include "fixed_reply_server.hpp"
 #include "sim_process.hpp"
 
 namespace tarn::komari {
@@ -624,44 +625,8 @@ TEST(KomariClient, UserInformationInTheURL) {
   EXPECT_EQ(*log[0].header("authorization"), std::string("Bearer ") + kKey);
 }
 
-// A one-off server for reply shapes the simulator has no switch for: each
-// JSON-RPC method and the public endpoint answer with a fixed body.
-class FixedServer {
- public:
-  FixedServer(std::map<std::string, std::string> rpcReplies, std::string publicReply)
-      : rpc_(std::move(rpcReplies)), public_(std::move(publicReply)) {
-    server_.Post("/api/rpc2", [this](const httplib::Request& req, httplib::Response& res) {
-      simdjson::dom::parser p;
-      std::string_view method;
-      simdjson::padded_string body(req.body);
-      if (p.parse(body)["method"].get(method) || !rpc_.count(std::string(method))) {
-        res.status = 404;
-        return;
-      }
-      res.set_content(rpc_.at(std::string(method)), "application/json");
-    });
-    server_.Get("/api/public", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(public_, "application/json");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    // The socket is bound and listening already; requests wait in its backlog.
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~FixedServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  std::map<std::string, std::string> rpc_;
-  std::string public_;
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-};
-
 TEST(KomariClient, PublicEnvelopeStatus) {
+  using tarn::testing::FixedServer;
   struct Case {
     const char* name;
     const char* body;
@@ -698,7 +663,7 @@ TEST(KomariClient, PublicEnvelopeStatus) {
 }
 
 TEST(KomariClient, TrafficTotalFill) {
-  FixedServer server(
+  tarn::testing::FixedServer server(
       {{"common:getNodesLatestStatus",
         R"({"jsonrpc":"2.0","id":1,"result":{
             "alias":{"net_total_up":0,"net_total_out":500,"net_total_in":700},

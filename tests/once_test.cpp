@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_reply_server.hpp"
 #include "sim_process.hpp"
 
 extern char** environ;
@@ -220,6 +221,35 @@ TEST(Once, OlderServerShapes) {
   const RunResult r = runTarn({"--once", "--url", sim.url()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, ::testing::ContainsRegex("\n- web-01 +online "));
+}
+
+// Server texts reach the terminal cleaned: no escape sequences, no bells,
+// no line breaks of their own.
+TEST(Once, ControlCharactersAreCleaned) {
+  tarn::testing::FixedServer server(
+      {
+          {"common:getPublicInfo", R"({"result":{"sitename":"Evil\u001b]0;pwned\u0007Site"}})"},
+          {"common:getNodes",
+           R"({"result":{"u1":{"uuid":"u1","name":"red\u001b[31mnode\r\nfake line",)"
+           R"("ipv4":"192.0.2.1\u001b[2J"}}})"},
+          {"common:getNodesLatestStatus", R"({"result":{"u1":{"online":true,"cpu":5}}})"},
+          {"common:getVersion", R"({"result":{"version":"1.4\u009b0m","hash":"x"}})"},
+          {"rpc.version", R"({"result":"2.0"})"},
+          {"common:getMe", R"({"result":{"logged_in":true,"username":"root\u001b[1m"}})"},
+          {"rpc.methods", R"({"result":[]})"},
+      },
+      "");
+  const RunResult r = runTarn({"--once", "--url", server.url()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, Not(HasSubstr("\x1b")));
+  EXPECT_THAT(r.out, Not(HasSubstr("\a")));
+  EXPECT_THAT(r.out, Not(HasSubstr("\r")));
+  EXPECT_THAT(r.out, Not(HasSubstr("\xc2\x9b")));
+  EXPECT_EQ(firstLine(r.out), "Evil?]0;pwned?Site (" + server.url() + ")");
+  EXPECT_THAT(r.out, HasSubstr("\nVersion: 1.4?0m  RPC: 2.0\n"));
+  EXPECT_THAT(r.out, HasSubstr("\nAuth: logged in as root?[1m\n"));
+  EXPECT_THAT(r.out, HasSubstr("\n- red?[31mnode  fake line"));
+  EXPECT_THAT(r.out, HasSubstr("  ip4 192.0.2.1?[2J"));
 }
 
 }  // namespace
