@@ -250,6 +250,13 @@ TEST(Once, ControlCharactersAreCleaned) {
   EXPECT_THAT(r.out, HasSubstr("\nAuth: logged in as root?[1m\n"));
   EXPECT_THAT(r.out, HasSubstr("\n- red?[31mnode  fake line"));
   EXPECT_THAT(r.out, HasSubstr("  ip4 192.0.2.1?[2J"));
+
+  // An error message from the server goes to standard error cleaned too.
+  tarn::testing::FixedServer failing(
+      {{"common:getNodes", R"({"error":{"code":1,"message":"bad\u001b[2Jthing"}})"}}, "");
+  const RunResult failed = runTarn({"--once", "--url", failing.url()});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "tarn: common:getNodes: RPC 1: bad?[2Jthing\n");
 }
 
 }  // namespace
