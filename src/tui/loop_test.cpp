@@ -294,7 +294,7 @@ TEST(Loop, OneSnapshotFetchAtATime) {
     return snapshotOf(1);
   };
   h.start();
-  ASSERT_TRUE(h.frameShows({"loading=1"}));
+  ASSERT_TRUE(eventually([&] { return c->calls.load() == 1; }));
   // Many refresh ticks pass while the first fetch hangs.
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(c->calls.load(), 1);
@@ -573,14 +573,17 @@ TEST(Loop, KeysBeyondSixteenWaitingAreDropped) {
 
 TEST(Loop, QuitLetsACancelledFetchFinishFirst) {
   LoopHarness h;
+  auto started = std::make_shared<std::atomic<bool>>(false);
   auto ended = std::make_shared<std::atomic<bool>>(false);
-  h.options.snapshot = [ended](const base::Context& ctx) -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [started, ended](const base::Context& ctx)
+      -> base::Result<komari::Snapshot> {
+    *started = true;
     ctx.waitUntil(base::Clock::now() + 10s);  // a slow server; quitting cancels the wait
     *ended = true;
     return base::fail("cancelled");
   };
   h.start();
-  ASSERT_TRUE(h.frameShows({"loading=1"}));
+  ASSERT_TRUE(eventually([&] { return started->load(); }));
   h.console->type("q");
   h.join();
   // The caller may release the client as soon as Run returns.
