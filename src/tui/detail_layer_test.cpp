@@ -166,6 +166,29 @@ TEST_F(DetailBody, ReadsTheCacheEntryOfTheCurrentWindowOnly) {
   EXPECT_TRUE(counted());
 }
 
+TEST_F(DetailBody, ThirtyDayHistoryOf1200Samples) {
+  app.style = Style{false, false};
+  app.tab = 2;
+  app.window = 4;
+  NodeDetail entry;
+  for (int i = 0; i < 1200; ++i) {
+    komari::Status s = testing::sampleStatus();
+    s.Time = testing::utc(2026, 6, 17, 0, 0, 0);
+    s.Time.time.instant += std::chrono::minutes(36) * i;
+    s.CPU = i % 100;
+    entry.Load.Records.push_back(s);
+  }
+  app.nodeDetail[DetailKey{testing::sampleNode().UUID, 4}] = entry;
+  const Lines lines = body(199, 55);
+  std::string all;
+  for (const std::string& l : lines) all += stripANSI(l) + "\n";
+  EXPECT_NE(all.find("│ Samples 1200 "), std::string::npos) << all;
+  EXPECT_NE(all.find("│ Records load 1200 recent 0 "), std::string::npos) << all;
+  // The CPU series spans 0 to 99; the range runs over the thirty days.
+  EXPECT_NE(all.find("│99.0%│"), std::string::npos) << all;
+  EXPECT_NE(all.find("└06-17 00:00 -> 07-16 23:24"), std::string::npos) << all;
+}
+
 TEST(DetailChrome, TabAndWindowBars) {
   const Style plain{false, true};
   EXPECT_EQ(detailTabLine(plain, 60, 0),
