@@ -65,13 +65,15 @@ class Screen : public ::testing::Test {
   // tarn's exit status once the pane's shell has written it.
   std::optional<int> exitStatus() const {
     std::optional<int> status;
-    tarn::testing::pollUntil([&] {
-      std::ifstream in(dir_ / "exit");
-      std::string line;
-      if (!std::getline(in, line) || line.rfind("EXIT=", 0) != 0) return false;
-      status = std::stoi(line.substr(5));
-      return true;
-    }, 15s);
+    tarn::testing::pollUntil(
+        [&] {
+          std::ifstream in(dir_ / "exit");
+          std::string line;
+          if (!std::getline(in, line) || line.rfind("EXIT=", 0) != 0) return false;
+          status = std::stoi(line.substr(5));
+          return true;
+        },
+        15s);
     return status;
   }
 
@@ -200,12 +202,14 @@ TEST_F(Screen, ResizeRedrawsAtOnce) {
   const std::string lastWord = header.substr(header.find_last_of(' ') + 1);
   ASSERT_FALSE(lastWord.empty()) << header;
   tmux.resize(110, 36);
-  s = tmux.waitFor([&](const std::string& x) {
-    const std::string row = firstRow(x);
-    return row.size() >= lastWord.size() &&
-           row.compare(row.size() - lastWord.size(), lastWord.size(), lastWord) == 0 &&
-           tarn::base::codePointCount(row) <= 109;
-  }, 5s);
+  s = tmux.waitFor(
+      [&](const std::string& x) {
+        const std::string row = firstRow(x);
+        return row.size() >= lastWord.size() &&
+               row.compare(row.size() - lastWord.size(), lastWord.size(), lastWord) == 0 &&
+               tarn::base::codePointCount(row) <= 109;
+      },
+      5s);
   const std::string row = firstRow(s);
   EXPECT_TRUE(row.ends_with(lastWord)) << s;
   EXPECT_LE(tarn::base::codePointCount(row), 109U) << s;

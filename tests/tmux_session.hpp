@@ -70,8 +70,8 @@ class TmuxSession {
     // The trailing sleep keeps the pane, and so its last screen, after the
     // command has ended.
     const std::string pane = command + "; exec sleep 600";
-    started_ = shellOutput(tmux() + " new-session -d -s main -x " + std::to_string(width) +
-                           " -y " + std::to_string(height) + " " + shellQuote(pane))
+    started_ = shellOutput(tmux() + " new-session -d -s main -x " + std::to_string(width) + " -y " +
+                           std::to_string(height) + " " + shellQuote(pane))
                    .has_value();
   }
   ~TmuxSession() { shellOutput(tmux() + " kill-server >/dev/null 2>&1"); }
@@ -106,10 +106,12 @@ class TmuxSession {
   std::string waitFor(const std::function<bool(const std::string&)>& pred,
                       std::chrono::milliseconds limit = std::chrono::seconds(15)) const {
     std::string screen;
-    pollUntil([&] {
-      screen = capture();
-      return pred(screen);
-    }, limit);
+    pollUntil(
+        [&] {
+          screen = capture();
+          return pred(screen);
+        },
+        limit);
     return screen;
   }
   /// Polls until the screen contains `text`; returns whether it did.

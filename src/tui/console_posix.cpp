@@ -242,10 +242,10 @@ StopFn PosixConsole::installSignalRestore(std::function<void()> onResume) {
 }
 
 StopFn PosixConsole::installResizeHandler(std::function<void()> onResize) {
-  auto watch = std::make_shared<SignalWatch>(
-      std::vector<int>{SIGWINCH}, [onResize = std::move(onResize)](int) {
-        if (onResize) onResize();
-      });
+  auto watch = std::make_shared<SignalWatch>(std::vector<int>{SIGWINCH},
+                                             [onResize = std::move(onResize)](int) {
+                                               if (onResize) onResize();
+                                             });
   return [watch] { watch->stop(); };
 }
 

@@ -56,10 +56,10 @@ class PosixConsole : public Console, public std::enable_shared_from_this<PosixCo
 
   const int in_;
   const int out_;
-  std::timed_mutex mu_;        // guards the fields below and every write to out_
+  std::timed_mutex mu_;  // guards the fields below and every write to out_
   termios saved_{};
-  bool entered_ = false;       // between enterRawMode and restore
-  bool active_ = false;        // raw mode and the alternate screen are in place
+  bool entered_ = false;               // between enterRawMode and restore
+  bool active_ = false;                // raw mode and the alternate screen are in place
   std::atomic<bool> watching_{false};  // installSignalRestore is in force
   std::function<void()> onResume_;
 };

@@ -71,7 +71,8 @@ base::Error lastError() {
   const DWORD n = ::FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = n > 0 && text != nullptr ? std::string(text, n) : "error " + std::to_string(code);
+  std::string message =
+      n > 0 && text != nullptr ? std::string(text, n) : "error " + std::to_string(code);
   if (text != nullptr) ::LocalFree(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                               message.back() == ' ' || message.back() == '.')) {
@@ -89,7 +90,8 @@ base::Result<std::uint32_t> getConsoleMode(HANDLE handle) {
 
 base::Status setConsoleMode(HANDLE handle, std::uint32_t mode) {
   auto fn = kernel32().setConsoleMode;
-  if (fn == nullptr || fn(handle, static_cast<DWORD>(mode)) == 0) return std::unexpected(lastError());
+  if (fn == nullptr || fn(handle, static_cast<DWORD>(mode)) == 0)
+    return std::unexpected(lastError());
   return {};
 }
 

@@ -1,8 +1,8 @@
 #include "tui/frame.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "tui/detail_layer.hpp"
 #include "tui/header.hpp"
@@ -66,7 +66,9 @@ std::string composeFrame(App& app, int width, int height) {
   std::string buf;
   // Rows are mostly plain text with a few colour sequences; reserving about
   // twice the cell count avoids regrowing the buffer for each frame.
-  buf.reserve(static_cast<std::size_t>(std::max(width, 1)) * static_cast<std::size_t>(std::max(height, 1)) * 2 + 64);
+  buf.reserve(static_cast<std::size_t>(std::max(width, 1)) *
+                  static_cast<std::size_t>(std::max(height, 1)) * 2 +
+              64);
   buf += "\x1b[?25l";
   writeFrame(buf, width, height, frameLines(app, content, height));
   return buf;

@@ -46,8 +46,8 @@ TEST(WriteFrame, PositionsEveryRow) {
   ASSERT_EQ(buf.substr(0, 4 + kClear.size()), "keep" + kClear);
   const auto rows = rowsOf(buf, 4 + kClear.size());
   // Content width is one less than the console: the last column stays empty.
-  EXPECT_EQ(rows, (std::vector<std::string>{"ab" + blanks(7), "01234567…", "x" + blanks(8),
-                                            blanks(9)}));
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{"ab" + blanks(7), "01234567…", "x" + blanks(8), blanks(9)}));
 }
 
 TEST(WriteFrame, DropsLinesPastTheLastRow) {
@@ -73,7 +73,8 @@ TEST(WriteFrame, NothingForEmptyConsole) {
 
 std::vector<std::string> noticeRows(int content, int height) {
   std::vector<std::string> want;
-  for (const auto& line : tooSmallNotice()) want.push_back(line + blanks(content - static_cast<int>(line.size())));
+  for (const auto& line : tooSmallNotice())
+    want.push_back(line + blanks(content - static_cast<int>(line.size())));
   while (static_cast<int>(want.size()) < height) want.push_back(blanks(content));
   return want;
 }
@@ -95,8 +96,7 @@ TEST_P(TooSmallTest, ShowsNotice) {
 
 INSTANTIATE_TEST_SUITE_P(Table, TooSmallTest,
                          ::testing::Values(NoticeCase{"ContentWidth29", 30, 8},
-                                           NoticeCase{"Height7", 80, 7},
-                                           NoticeCase{"Tiny", 30, 4}),
+                                           NoticeCase{"Height7", 80, 7}, NoticeCase{"Tiny", 30, 4}),
                          [](const ::testing::TestParamInfo<NoticeCase>& row) {
                            return std::string(row.param.name);
                          });
@@ -136,7 +136,8 @@ std::vector<std::string> expectedRows(App& app, int width, int height) {
   lines.push_back(footerLine(app, content));
   std::vector<std::string> fitted;
   for (int i = 0; i < height; ++i) {
-    fitted.push_back(fitLine(i < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(i)] : "", content));
+    fitted.push_back(fitLine(
+        i < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(i)] : "", content));
   }
   setMarquee(0, false);
   return fitted;
@@ -196,8 +197,12 @@ class RecordingConsole : public Console {
   std::string last;
   base::Status enterRawMode() override { return {}; }
   void restore() override {}
-  StopFn installSignalRestore(std::function<void()>) override { return [] {}; }
-  StopFn installResizeHandler(std::function<void()>) override { return [] {}; }
+  StopFn installSignalRestore(std::function<void()>) override {
+    return [] {};
+  }
+  StopFn installResizeHandler(std::function<void()>) override {
+    return [] {};
+  }
   TerminalSize terminalSize() override { return size; }
   void write(std::string_view bytes) override {
     ++writes;

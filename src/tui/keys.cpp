@@ -10,44 +10,30 @@ namespace {
 
 constexpr char kEsc = 27;
 
-// The action of one byte outside an escape sequence; empty for none.
+struct ByteAction {
+  unsigned char byte;
+  std::string_view action;
+};
+
+// The actions of single bytes outside an escape sequence.
+constexpr ByteAction kByteActions[] = {
+    {3, "force-quit"},       {9, "tab-right"}, {10, "open"},       {13, "open"},
+    {26, "suspend"},         {'1', "tab-1"},   {'2', "tab-2"},     {'3', "tab-3"},
+    {'4', "tab-4"},          {'5', "tab-5"},   {'a', "ascii"},     {'A', "ascii"},
+    {'b', "back"},           {'B', "back"},    {127, "back"},      {'d', "detail-refresh"},
+    {'D', "detail-refresh"}, {'g', "top"},     {'G', "bottom"},    {'h', "tab-left"},
+    {'j', "down"},           {'k', "up"},      {'l', "tab-right"}, {'m', "mode"},
+    {'M', "mode"},           {'o', "open"},    {'O', "open"},      {'q', "quit"},
+    {'Q', "quit"},           {'r', "refresh"}, {'R', "refresh"},   {'[', "window-left"},
+    {']', "window-right"},
+};
+
+// The action of one byte; empty for none.
 std::string_view byteAction(unsigned char b) {
-  switch (b) {
-    case 3: return "force-quit";
-    case 9: return "tab-right";
-    case 10:
-    case 13: return "open";
-    case 26: return "suspend";
-    case '1': return "tab-1";
-    case '2': return "tab-2";
-    case '3': return "tab-3";
-    case '4': return "tab-4";
-    case '5': return "tab-5";
-    case 'a':
-    case 'A': return "ascii";
-    case 'b':
-    case 'B':
-    case 127: return "back";
-    case 'd':
-    case 'D': return "detail-refresh";
-    case 'g': return "top";
-    case 'G': return "bottom";
-    case 'h': return "tab-left";
-    case 'j': return "down";
-    case 'k': return "up";
-    case 'l': return "tab-right";
-    case 'm':
-    case 'M': return "mode";
-    case 'o':
-    case 'O': return "open";
-    case 'q':
-    case 'Q': return "quit";
-    case 'r':
-    case 'R': return "refresh";
-    case '[': return "window-left";
-    case ']': return "window-right";
-    default: return {};
+  for (const auto& entry : kByteActions) {
+    if (entry.byte == b) return entry.action;
   }
+  return {};
 }
 
 }  // namespace
@@ -73,10 +59,22 @@ std::vector<KeyEvent> parseKeys(std::string_view bytes) {
     }
     const char final = bytes[i + 2];
     switch (final) {
-      case 'A': out.push_back({"up"}); i += 3; break;
-      case 'B': out.push_back({"down"}); i += 3; break;
-      case 'C': out.push_back({"tab-right"}); i += 3; break;
-      case 'D': out.push_back({"tab-left"}); i += 3; break;
+      case 'A':
+        out.push_back({"up"});
+        i += 3;
+        break;
+      case 'B':
+        out.push_back({"down"});
+        i += 3;
+        break;
+      case 'C':
+        out.push_back({"tab-right"});
+        i += 3;
+        break;
+      case 'D':
+        out.push_back({"tab-left"});
+        i += 3;
+        break;
       case '5':
       case '6':
         out.push_back({final == '5' ? "pageup" : "pagedown"});
@@ -100,13 +98,15 @@ void readKeys(std::shared_ptr<BoundedQueue<KeyEvent>> keyCh, std::shared_ptr<Con
     if (ctx.done()) return;
     std::size_t got = 0;
     switch (console->read(buffer, got)) {
-      case ReadOutcome::failed: return;
+      case ReadOutcome::failed:
+        return;
       case ReadOutcome::endOfInput:
         // Keep reading as the input may come back, but without spinning on
         // an input that keeps reporting its end.
         ctx.waitUntil(base::Clock::now() + std::chrono::milliseconds(100));
         continue;
-      case ReadOutcome::data: break;
+      case ReadOutcome::data:
+        break;
     }
     for (auto& ev : parseKeys(std::string_view(buffer.data(), got))) keyCh->tryPush(std::move(ev));
   }
@@ -168,7 +168,10 @@ void apply(App& app, const base::Context& ctx, std::string_view name, KeyEffects
   if (name == "pageup") return move(app, -10, -21);
   if (name == "pagedown") return move(app, 10, 21);
   if (name == "top") {
-    if (detail) app.scroll = 0; else app.selected = 0;
+    if (detail)
+      app.scroll = 0;
+    else
+      app.selected = 0;
     return;
   }
   if (name == "bottom") {
@@ -187,7 +190,10 @@ void apply(App& app, const base::Context& ctx, std::string_view name, KeyEffects
     return;
   }
   if (name == "quit") {
-    if (detail) closeDetail(app); else app.quit = true;
+    if (detail)
+      closeDetail(app);
+    else
+      app.quit = true;
     return;
   }
   if (name == "force-quit") {

@@ -45,12 +45,9 @@ const std::string esc = "\x1b";
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseKeysTest,
     ::testing::Values(
-        ParseCase{"CtrlC", "\x03", {"force-quit"}},
-        ParseCase{"Tab", "\t", {"tab-right"}},
-        ParseCase{"LineFeed", "\n", {"open"}},
-        ParseCase{"CarriageReturn", "\r", {"open"}},
-        ParseCase{"CtrlZ", "\x1a", {"suspend"}},
-        ParseCase{"ArrowUp", esc + "[A", {"up"}},
+        ParseCase{"CtrlC", "\x03", {"force-quit"}}, ParseCase{"Tab", "\t", {"tab-right"}},
+        ParseCase{"LineFeed", "\n", {"open"}}, ParseCase{"CarriageReturn", "\r", {"open"}},
+        ParseCase{"CtrlZ", "\x1a", {"suspend"}}, ParseCase{"ArrowUp", esc + "[A", {"up"}},
         ParseCase{"ArrowDown", esc + "[B", {"down"}},
         ParseCase{"ArrowRight", esc + "[C", {"tab-right"}},
         ParseCase{"ArrowLeft", esc + "[D", {"tab-left"}},
@@ -62,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"HomeKeepsBracket", esc + "[H", {"window-left"}},
         ParseCase{"DeleteGivesBracketAndDigit", esc + "[3~", {"window-left", "tab-3"}},
         ParseCase{"FunctionKeyDigits", esc + "[15~", {"window-left", "tab-1", "tab-5"}},
-        ParseCase{"LoneEsc", esc, {"back"}},
-        ParseCase{"AltQ", esc + "q", {"back", "quit"}},
+        ParseCase{"LoneEsc", esc, {"back"}}, ParseCase{"AltQ", esc + "q", {"back", "quit"}},
         ParseCase{"EscBracketAtEnd", esc + "[", {"back", "window-left"}},
         ParseCase{"EscEsc", esc + esc, {"back", "back"}},
         ParseCase{"EscOtherThenArrow", esc + "x" + esc + "[A", {"back", "up"}},
@@ -73,10 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"DetailRefresh", "dD", {"detail-refresh", "detail-refresh"}},
         ParseCase{"TopBottom", "gG", {"top", "bottom"}},
         ParseCase{"ViKeys", "hjkl", {"tab-left", "down", "up", "tab-right"}},
-        ParseCase{"UpperViKeysIgnored", "HJKL", {}},
-        ParseCase{"Mode", "mM", {"mode", "mode"}},
-        ParseCase{"Open", "oO", {"open", "open"}},
-        ParseCase{"Quit", "qQ", {"quit", "quit"}},
+        ParseCase{"UpperViKeysIgnored", "HJKL", {}}, ParseCase{"Mode", "mM", {"mode", "mode"}},
+        ParseCase{"Open", "oO", {"open", "open"}}, ParseCase{"Quit", "qQ", {"quit", "quit"}},
         ParseCase{"Refresh", "rR", {"refresh", "refresh"}},
         ParseCase{"Windows", "[]", {"window-left", "window-right"}},
         ParseCase{"OthersIgnored", std::string("xyz 0~\x01\x00\xff", 10), {}},
@@ -168,20 +162,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HandleCase{"DownMoves", 3, list0, "down", {1, 0, 0, 0, false, false, false, S}, {}},
         HandleCase{"UpOnFirstStays", 3, list0, "up", list0, {}},
-        HandleCase{"UpMoves", 3, {2, 0, 0, 0, false, false, false, S}, "up",
-                   {1, 0, 0, 0, false, false, false, S}, {}},
-        HandleCase{"PageDownStopsAtLast", 12, {5, 0, 0, 0, false, false, false, S}, "pagedown",
-                   {11, 0, 0, 0, false, false, false, S}, {}},
-        HandleCase{"PageUpStopsAtFirst", 12, {5, 0, 0, 0, false, false, false, S}, "pageup",
-                   list0, {}},
+        HandleCase{"UpMoves",
+                   3,
+                   {2, 0, 0, 0, false, false, false, S},
+                   "up",
+                   {1, 0, 0, 0, false, false, false, S},
+                   {}},
+        HandleCase{"PageDownStopsAtLast",
+                   12,
+                   {5, 0, 0, 0, false, false, false, S},
+                   "pagedown",
+                   {11, 0, 0, 0, false, false, false, S},
+                   {}},
+        HandleCase{
+            "PageUpStopsAtFirst", 12, {5, 0, 0, 0, false, false, false, S}, "pageup", list0, {}},
         HandleCase{"Top", 5, {4, 0, 0, 0, false, false, false, S}, "top", list0, {}},
         HandleCase{"Bottom", 5, list0, "bottom", {4, 0, 0, 0, false, false, false, S}, {}},
         HandleCase{"BottomWithoutNodes", 0, list0, "bottom", list0, {}},
-        HandleCase{"OpenFetchesSelected", 3, {2, 4, 0, 0, false, false, false, S}, "open",
-                   {2, 0, 0, 0, true, false, false, S}, {{"n2", 0, false}}},
+        HandleCase{"OpenFetchesSelected",
+                   3,
+                   {2, 4, 0, 0, false, false, false, S},
+                   "open",
+                   {2, 0, 0, 0, true, false, false, S},
+                   {{"n2", 0, false}}},
         HandleCase{"OpenWithoutNodes", 0, list0, "open", list0, {}},
-        HandleCase{"DetailRefreshOpensForced", 3, {1, 0, 0, 0, false, false, false, S},
-                   "detail-refresh", {1, 0, 0, 0, true, false, false, S}, {{"n1", 0, true}}},
+        HandleCase{"DetailRefreshOpensForced",
+                   3,
+                   {1, 0, 0, 0, false, false, false, S},
+                   "detail-refresh",
+                   {1, 0, 0, 0, true, false, false, S},
+                   {{"n1", 0, true}}},
         HandleCase{"DetailRefreshWithoutNodes", 0, list0, "detail-refresh", list0, {}},
         HandleCase{"RefreshRequests", 3, list0, "refresh", list0, {}, 1},
         HandleCase{"QuitQuits", 3, list0, "quit", {0, 0, 0, 0, false, true, false, S}, {}},
@@ -195,59 +205,124 @@ INSTANTIATE_TEST_SUITE_P(
         HandleCase{"WindowRightIgnored", 3, list0, "window-right", list0, {}},
         HandleCase{"SuspendAsks", 3, list0, "suspend", list0, {}, 0, 1},
         HandleCase{"UnknownName", 3, list0, "nonsense", list0, {}},
-        HandleCase{"StaleSelectionClamped", 2, {7, 0, 0, 0, false, false, false, S}, "nonsense",
-                   {1, 0, 0, 0, false, false, false, S}, {}},
-        HandleCase{"NoNodesResetsScroll", 0, {3, 9, 0, 0, false, false, false, S}, "nonsense",
-                   list0, {}}),
+        HandleCase{"StaleSelectionClamped",
+                   2,
+                   {7, 0, 0, 0, false, false, false, S},
+                   "nonsense",
+                   {1, 0, 0, 0, false, false, false, S},
+                   {}},
+        HandleCase{
+            "NoNodesResetsScroll", 0, {3, 9, 0, 0, false, false, false, S}, "nonsense", list0, {}}),
     CaseName{});
 
 INSTANTIATE_TEST_SUITE_P(
     Detail, HandleKeyTest,
     ::testing::Values(
         HandleCase{"DownScrolls", 3, detail0, "down", {0, 7, 0, 0, true, false, false, S}, {}},
-        HandleCase{"UpScrollsNotBelowZero", 3, {0, 3, 0, 0, true, false, false, S}, "up",
-                   detail0, {}},
-        HandleCase{"PageDownScrolls", 3, detail0, "pagedown", {0, 21, 0, 0, true, false, false, S},
+        HandleCase{
+            "UpScrollsNotBelowZero", 3, {0, 3, 0, 0, true, false, false, S}, "up", detail0, {}},
+        HandleCase{
+            "PageDownScrolls", 3, detail0, "pagedown", {0, 21, 0, 0, true, false, false, S}, {}},
+        HandleCase{"PageUpScrolls",
+                   3,
+                   {0, 30, 0, 0, true, false, false, S},
+                   "pageup",
+                   {0, 9, 0, 0, true, false, false, S},
                    {}},
-        HandleCase{"PageUpScrolls", 3, {0, 30, 0, 0, true, false, false, S}, "pageup",
-                   {0, 9, 0, 0, true, false, false, S}, {}},
         HandleCase{"TopScroll", 3, {0, 30, 0, 0, true, false, false, S}, "top", detail0, {}},
-        HandleCase{"BottomScroll", 3, detail0, "bottom",
-                   {0, 1 << 30, 0, 0, true, false, false, S}, {}},
-        HandleCase{"QuitGoesBack", 3, {1, 14, 0, 0, true, false, false, S}, "quit",
-                   {1, 0, 0, 0, false, false, false, S}, {}},
-        HandleCase{"BackGoesBack", 3, {1, 14, 0, 0, true, false, false, S}, "back",
-                   {1, 0, 0, 0, false, false, false, S}, {}},
-        HandleCase{"ForceQuitQuits", 3, detail0, "force-quit", {0, 0, 0, 0, true, true, false, S},
+        HandleCase{
+            "BottomScroll", 3, detail0, "bottom", {0, 1 << 30, 0, 0, true, false, false, S}, {}},
+        HandleCase{"QuitGoesBack",
+                   3,
+                   {1, 14, 0, 0, true, false, false, S},
+                   "quit",
+                   {1, 0, 0, 0, false, false, false, S},
                    {}},
-        HandleCase{"OpenAgainResetsScroll", 3, {1, 14, 0, 0, true, false, false, S}, "open",
-                   {1, 0, 0, 0, true, false, false, S}, {{"n1", 0, false}}},
-        HandleCase{"RefreshForcesDetail", 3, {2, 0, 0, 1, true, false, false, S}, "refresh",
-                   {2, 0, 0, 1, true, false, false, S}, {{"n2", 1, true}}, 1},
+        HandleCase{"BackGoesBack",
+                   3,
+                   {1, 14, 0, 0, true, false, false, S},
+                   "back",
+                   {1, 0, 0, 0, false, false, false, S},
+                   {}},
+        HandleCase{
+            "ForceQuitQuits", 3, detail0, "force-quit", {0, 0, 0, 0, true, true, false, S}, {}},
+        HandleCase{"OpenAgainResetsScroll",
+                   3,
+                   {1, 14, 0, 0, true, false, false, S},
+                   "open",
+                   {1, 0, 0, 0, true, false, false, S},
+                   {{"n1", 0, false}}},
+        HandleCase{"RefreshForcesDetail",
+                   3,
+                   {2, 0, 0, 1, true, false, false, S},
+                   "refresh",
+                   {2, 0, 0, 1, true, false, false, S},
+                   {{"n2", 1, true}},
+                   1},
         HandleCase{"ModeIgnored", 3, detail0, "mode", detail0, {}},
         HandleCase{"AsciiToggles", 3, detail0, "ascii", {0, 0, 0, 0, true, false, true, S}, {}},
-        HandleCase{"TabDigit", 3, {0, 5, 0, 0, true, false, false, S}, "tab-4",
-                   {0, 0, 3, 0, true, false, false, S}, {{"n0", 0, false}}},
-        HandleCase{"TabLeftWraps", 3, {0, 5, 0, 0, true, false, false, S}, "tab-left",
-                   {0, 0, 4, 0, true, false, false, S}, {{"n0", 0, false}}},
-        HandleCase{"TabRight", 3, {0, 5, 4, 0, true, false, false, S}, "tab-right",
-                   {0, 0, 0, 0, true, false, false, S}, {{"n0", 0, false}}},
-        HandleCase{"WindowRightWraps", 3, {0, 5, 0, 4, true, false, false, S}, "window-right",
-                   {0, 0, 0, 0, true, false, false, S}, {{"n0", 0, false}}},
-        HandleCase{"WindowLeftWraps", 3, {0, 5, 0, 0, true, false, false, S}, "window-left",
-                   {0, 0, 0, 4, true, false, false, S}, {{"n0", 4, false}}},
-        HandleCase{"SameTabDigitNoFetch", 3, {0, 5, 1, 0, true, false, false, S}, "tab-2",
-                   {0, 0, 1, 0, true, false, false, S}, {}},
-        HandleCase{"HistoryTabFetchesOnAnyKey", 3, {0, 0, 2, 1, true, false, false, S}, "down",
-                   {0, 7, 2, 1, true, false, false, S}, {{"n0", 1, false}}},
-        HandleCase{"PingTabFetchesOnAnyKey", 3, {0, 0, 3, 0, true, false, false, S}, "ascii",
-                   {0, 0, 3, 0, true, false, true, S}, {{"n0", 0, false}}},
-        HandleCase{"OverviewScrollNoFetch", 3, detail0, "down", {0, 7, 0, 0, true, false, false, S},
+        HandleCase{"TabDigit",
+                   3,
+                   {0, 5, 0, 0, true, false, false, S},
+                   "tab-4",
+                   {0, 0, 3, 0, true, false, false, S},
+                   {{"n0", 0, false}}},
+        HandleCase{"TabLeftWraps",
+                   3,
+                   {0, 5, 0, 0, true, false, false, S},
+                   "tab-left",
+                   {0, 0, 4, 0, true, false, false, S},
+                   {{"n0", 0, false}}},
+        HandleCase{"TabRight",
+                   3,
+                   {0, 5, 4, 0, true, false, false, S},
+                   "tab-right",
+                   {0, 0, 0, 0, true, false, false, S},
+                   {{"n0", 0, false}}},
+        HandleCase{"WindowRightWraps",
+                   3,
+                   {0, 5, 0, 4, true, false, false, S},
+                   "window-right",
+                   {0, 0, 0, 0, true, false, false, S},
+                   {{"n0", 0, false}}},
+        HandleCase{"WindowLeftWraps",
+                   3,
+                   {0, 5, 0, 0, true, false, false, S},
+                   "window-left",
+                   {0, 0, 0, 4, true, false, false, S},
+                   {{"n0", 4, false}}},
+        HandleCase{"SameTabDigitNoFetch",
+                   3,
+                   {0, 5, 1, 0, true, false, false, S},
+                   "tab-2",
+                   {0, 0, 1, 0, true, false, false, S},
                    {}},
-        HandleCase{"ClampedSelectionFetches", 2, {5, 0, 0, 0, true, false, false, S}, "nonsense",
-                   {1, 0, 0, 0, true, false, false, S}, {{"n1", 0, false}}},
-        HandleCase{"NoNodesNoFetch", 0, {0, 0, 2, 0, true, false, false, S}, "down",
-                   {0, 0, 2, 0, true, false, false, S}, {}}),
+        HandleCase{"HistoryTabFetchesOnAnyKey",
+                   3,
+                   {0, 0, 2, 1, true, false, false, S},
+                   "down",
+                   {0, 7, 2, 1, true, false, false, S},
+                   {{"n0", 1, false}}},
+        HandleCase{"PingTabFetchesOnAnyKey",
+                   3,
+                   {0, 0, 3, 0, true, false, false, S},
+                   "ascii",
+                   {0, 0, 3, 0, true, false, true, S},
+                   {{"n0", 0, false}}},
+        HandleCase{
+            "OverviewScrollNoFetch", 3, detail0, "down", {0, 7, 0, 0, true, false, false, S}, {}},
+        HandleCase{"ClampedSelectionFetches",
+                   2,
+                   {5, 0, 0, 0, true, false, false, S},
+                   "nonsense",
+                   {1, 0, 0, 0, true, false, false, S},
+                   {{"n1", 0, false}}},
+        HandleCase{"NoNodesNoFetch",
+                   0,
+                   {0, 0, 2, 0, true, false, false, S},
+                   "down",
+                   {0, 0, 2, 0, true, false, false, S},
+                   {}}),
     CaseName{});
 
 struct ClampCase {
@@ -283,8 +358,12 @@ class ScriptedConsole : public Console {
   explicit ScriptedConsole(std::deque<std::string> reads) : reads_(std::move(reads)) {}
   base::Status enterRawMode() override { return {}; }
   void restore() override {}
-  StopFn installSignalRestore(std::function<void()>) override { return [] {}; }
-  StopFn installResizeHandler(std::function<void()>) override { return [] {}; }
+  StopFn installSignalRestore(std::function<void()>) override {
+    return [] {};
+  }
+  StopFn installResizeHandler(std::function<void()>) override {
+    return [] {};
+  }
   TerminalSize terminalSize() override { return {}; }
   void write(std::string_view) override {}
   void suspend() override {}
@@ -322,7 +401,8 @@ std::vector<std::string> drain(BoundedQueue<KeyEvent>& q) {
 TEST(ReadKeys, KeepsSixteenOfSeventeen) {
   auto notifier = std::make_shared<Notifier>();
   auto q = std::make_shared<BoundedQueue<KeyEvent>>(16, notifier);
-  auto console = std::make_shared<ScriptedConsole>(std::deque<std::string>{std::string(16, 'j') + "q"});
+  auto console =
+      std::make_shared<ScriptedConsole>(std::deque<std::string>{std::string(16, 'j') + "q"});
   readKeys(q, console, base::Context::background());
   auto got = drain(*q);
   EXPECT_EQ(got, Names(16, "down"));
@@ -333,8 +413,8 @@ TEST(ReadKeys, ReadsEightBytesAtATimeAndNeverJoinsReads) {
   auto q = std::make_shared<BoundedQueue<KeyEvent>>(16, notifier);
   // The arrow's ESC falls at the end of the first 8-byte read, so its pieces
   // are decoded separately: ESC alone is "back", then "[" and "A" ("ascii").
-  auto console = std::make_shared<ScriptedConsole>(
-      std::deque<std::string>{"jjjjjjj\x1b[A", "<eof>", "k"});
+  auto console =
+      std::make_shared<ScriptedConsole>(std::deque<std::string>{"jjjjjjj\x1b[A", "<eof>", "k"});
   readKeys(q, console, base::Context::background());
   EXPECT_EQ(drain(*q), (Names{"down", "down", "down", "down", "down", "down", "down", "back",
                               "window-left", "ascii", "up"}));

@@ -40,8 +40,9 @@ LoopOptions withDefaults(const App& app, LoopOptions o) {
     };
   }
   if (!o.recent) {
-    o.recent = [client, noClient](const base::Context& ctx,
-                                  const std::string& uuid) -> base::Result<komari::RecentStatusResp> {
+    o.recent = [client, noClient](
+                   const base::Context& ctx,
+                   const std::string& uuid) -> base::Result<komari::RecentStatusResp> {
       if (client == nullptr) return std::unexpected(noClient());
       return client->RecentStatus(ctx, uuid);
     };
@@ -65,7 +66,8 @@ LoopOptions withDefaults(const App& app, LoopOptions o) {
   if (!o.render) o.render = [](App& a, Console& c) { render(a, c); };
   if (!o.now) o.now = base::nowUTC;
   if (o.refreshPeriod <= base::Clock::duration::zero()) {
-    const base::Duration interval = app.refreshInterval > 0 ? app.refreshInterval : 5 * base::kSecond;
+    const base::Duration interval =
+        app.refreshInterval > 0 ? app.refreshInterval : 5 * base::kSecond;
     o.refreshPeriod = std::chrono::nanoseconds(interval);
   }
   return o;
@@ -262,8 +264,8 @@ void EventLoop::fetch(const base::Context& ctx) {
   // The task shares nothing with the App: it holds its own references to
   // the fetch function and the result queue, so it may outlive the loop.
   tasks_->started();
-  std::thread([ctx, fetcher = o_.snapshot, results = app_.resultCh,
-               timeout = o_.snapshotTimeout, tasks = tasks_] {
+  std::thread([ctx, fetcher = o_.snapshot, results = app_.resultCh, timeout = o_.snapshotTimeout,
+               tasks = tasks_] {
     const auto fetchCtx = base::Context::withTimeout(ctx, timeout);
     FetchResult out;
     if (auto snap = fetcher(fetchCtx)) {
@@ -330,7 +332,8 @@ void EventLoop::fetchDetail(const base::Context& ctx, const std::string& uuid, b
 
 base::Status EventLoop::run(const base::Context& ctx) {
   const auto& console = o_.console;
-  if (auto st = console->enterRawMode(); !st) return base::fail(base::wrap("enter raw mode", st.error()));
+  if (auto st = console->enterRawMode(); !st)
+    return base::fail(base::wrap("enter raw mode", st.error()));
 
   CleanupStack cleanup;
   // Tasks started by the loop end with it: the key reader at its next wake-up,
@@ -362,7 +365,8 @@ base::Status EventLoop::run(const base::Context& ctx) {
   for (;;) {
     if (app_.quit) return {};
     const Source source = next(ctx, *refresh, *marquee);
-    if (auto err = act(source, ctx, loopCtx, *refresh, *marquee)) return base::fail(std::move(*err));
+    if (auto err = act(source, ctx, loopCtx, *refresh, *marquee))
+      return base::fail(std::move(*err));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "tui/loop.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fmt/format.h>
 
 namespace tarn::tui {
 namespace {
@@ -148,8 +147,8 @@ std::string describe(const App& app) {
   }
   return fmt::format("nodes={} sel={} err={} loading={} detail={} tab={} win={} mq={} quit={}{}",
                      app.snapshot.Nodes.size(), app.selected, app.err ? app.err->message : "",
-                     app.loading ? 1 : 0, app.detail ? 1 : 0, app.tab, app.window,
-                     app.marqueeFrame, app.quit ? 1 : 0, cache);
+                     app.loading ? 1 : 0, app.detail ? 1 : 0, app.tab, app.window, app.marqueeFrame,
+                     app.quit ? 1 : 0, cache);
 }
 
 komari::Snapshot snapshotOf(int nodes) {
@@ -194,8 +193,10 @@ class LoopHarness {
     options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
       return snapshotOf(0);
     };
-    options.recent = [](const base::Context&, const std::string&)
-        -> base::Result<komari::RecentStatusResp> { return komari::RecentStatusResp{1, {}}; };
+    options.recent = [](const base::Context&,
+                        const std::string&) -> base::Result<komari::RecentStatusResp> {
+      return komari::RecentStatusResp{1, {}};
+    };
     options.load = [](const base::Context&, const std::string&, std::int64_t, const std::string&,
                       std::int64_t) -> base::Result<komari::LoadRecordsResp> {
       return komari::LoadRecordsResp{};
@@ -308,9 +309,12 @@ TEST(Loop, FailedFetchKeepsSnapshotAndSetsErr) {
   auto calls = std::make_shared<std::atomic<int>>(0);
   h.options.snapshot = [calls](const base::Context&) -> base::Result<komari::Snapshot> {
     switch ((*calls)++) {
-      case 0: return snapshotOf(3);
-      case 1: return base::fail("rpc: connection refused");
-      default: return snapshotOf(1);
+      case 0:
+        return snapshotOf(3);
+      case 1:
+        return base::fail("rpc: connection refused");
+      default:
+        return snapshotOf(1);
     }
   };
   h.start();
@@ -359,20 +363,20 @@ struct DetailLog {
 };
 
 void logDetails(LoopHarness& h, const std::shared_ptr<DetailLog>& logPtr) {
-  h.options.recent = [logPtr](const base::Context&, const std::string& uuid)
-      -> base::Result<komari::RecentStatusResp> {
+  h.options.recent = [logPtr](const base::Context&,
+                              const std::string& uuid) -> base::Result<komari::RecentStatusResp> {
     logPtr->addRecent(uuid);
     return komari::RecentStatusResp{1, {}};
   };
   h.options.load = [logPtr](const base::Context&, const std::string& uuid, std::int64_t hours,
-                          const std::string& type,
-                          std::int64_t max) -> base::Result<komari::LoadRecordsResp> {
+                            const std::string& type,
+                            std::int64_t max) -> base::Result<komari::LoadRecordsResp> {
     logPtr->add(fmt::format("load {} {} {} {}", uuid, hours, type, max));
     return komari::LoadRecordsResp{};
   };
   h.options.ping = [logPtr](const base::Context&, const std::string& uuid, std::int64_t hours,
-                          std::int64_t task,
-                          std::int64_t max) -> base::Result<komari::PingRecordsResp> {
+                            std::int64_t task,
+                            std::int64_t max) -> base::Result<komari::PingRecordsResp> {
     logPtr->add(fmt::format("ping {} {} {} {}", uuid, hours, task, max));
     return komari::PingRecordsResp{};
   };
@@ -430,9 +434,9 @@ TEST(Loop, DetailWindowsAskForTheirMaximumCounts) {
     ASSERT_TRUE(h.frameShows({shown}));
   }
   EXPECT_EQ(log->calls(), (std::vector<std::string>{
-                             "load n0 4 all 480", "ping n0 4 -1 480", "load n0 24 all 720",
-                             "ping n0 24 -1 720", "load n0 168 all 1000", "ping n0 168 -1 1000",
-                             "load n0 720 all 1200", "ping n0 720 -1 1200"}));
+                              "load n0 4 all 480", "ping n0 4 -1 480", "load n0 24 all 720",
+                              "ping n0 24 -1 720", "load n0 168 all 1000", "ping n0 168 -1 1000",
+                              "load n0 720 all 1200", "ping n0 720 -1 1200"}));
 }
 
 TEST(Loop, LateDetailResultLandsUnderItsOwnKey) {
@@ -441,8 +445,8 @@ TEST(Loop, LateDetailResultLandsUnderItsOwnKey) {
   h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
     return snapshotOf(2);
   };
-  h.options.recent = [slow](const base::Context&, const std::string& uuid)
-      -> base::Result<komari::RecentStatusResp> {
+  h.options.recent = [slow](const base::Context&,
+                            const std::string& uuid) -> base::Result<komari::RecentStatusResp> {
     if (uuid == "n0") {
       slow->wait();
       return base::fail("n0 unreachable");
@@ -464,8 +468,10 @@ TEST(Loop, RecentFailureKeepsLoadAndPing) {
   h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
     return snapshotOf(1);
   };
-  h.options.recent = [](const base::Context&, const std::string&)
-      -> base::Result<komari::RecentStatusResp> { return base::fail("recent: timeout"); };
+  h.options.recent = [](const base::Context&,
+                        const std::string&) -> base::Result<komari::RecentStatusResp> {
+    return base::fail("recent: timeout");
+  };
   h.options.load = [](const base::Context&, const std::string&, std::int64_t, const std::string&,
                       std::int64_t) -> base::Result<komari::LoadRecordsResp> {
     komari::LoadRecordsResp l;
@@ -575,8 +581,8 @@ TEST(Loop, QuitLetsACancelledFetchFinishFirst) {
   LoopHarness h;
   auto started = std::make_shared<std::atomic<bool>>(false);
   auto ended = std::make_shared<std::atomic<bool>>(false);
-  h.options.snapshot = [started, ended](const base::Context& ctx)
-      -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [started,
+                        ended](const base::Context& ctx) -> base::Result<komari::Snapshot> {
     *started = true;
     ctx.waitUntil(base::Clock::now() + 10s);  // a slow server; quitting cancels the wait
     *ended = true;
