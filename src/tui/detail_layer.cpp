@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kChromeLines = 4;
 
+int wantedColumns(int width) { return width < kDetailTwoColumnWidth ? 1 : 2; }
+
 const komari::Status& zeroStatus() {
   static const komari::Status zero{};
   return zero;
@@ -66,7 +68,7 @@ std::vector<std::string> detailContentLines(const App& app, int width, const kom
                                             const komari::Status& status) {
   const std::vector<DetailSection> sections = detailSections(app, node, status);
   if (sections.empty()) return {fitLine("", width)};
-  return detailSectionGrid(app.style, sections, width, width < kDetailTwoColumnWidth ? 1 : 2);
+  return detailSectionGrid(app.style, sections, width, wantedColumns(width));
 }
 
 std::vector<std::string> renderDetailBody(App& app, int width, int height) {
@@ -96,14 +98,29 @@ std::vector<std::string> renderDetailBody(App& app, int width, int height) {
     app.scroll -= app.scroll % kDetailCardHeight;
   }
 
-  const std::vector<std::string> grid = detailContentLines(app, width, node, status);
-  const int total = static_cast<int>(grid.size());
+  // The content is detailContentLines; only the card rows inside the window
+  // are drawn, since the sections alone tell how many rows there are.
+  const std::vector<DetailSection> sections = detailSections(app, node, status);
+  const int wanted = wantedColumns(width);
+  const int total = sections.empty()
+                        ? 1
+                        : detailGridRows(sections.size(), width, wanted) * kDetailCardHeight;
   int maxScroll = std::max(total - content, 0);
   if (wholeRows) maxScroll -= maxScroll % kDetailCardHeight;
   app.scroll = std::max(std::min(app.scroll, maxScroll), 0);
 
   const int end = std::min(app.scroll + content, total);
-  for (int i = app.scroll; i < end; ++i) lines.push_back(grid[static_cast<std::size_t>(i)]);
+  if (sections.empty()) {
+    if (app.scroll < end) lines.push_back(fitLine("", width));
+  } else if (app.scroll < end) {
+    const int firstRow = app.scroll / kDetailCardHeight;
+    const int lastRow = (end - 1) / kDetailCardHeight;
+    const std::vector<std::string> grid = detailSectionGridRows(
+        app.style, sections, width, wanted, firstRow, lastRow - firstRow + 1);
+    for (int i = app.scroll; i < end; ++i) {
+      lines.push_back(grid[static_cast<std::size_t>(i - firstRow * kDetailCardHeight)]);
+    }
+  }
   return fillBody(lines, width, height);
 }
 

@@ -98,6 +98,26 @@ TEST_F(DetailBody, ScrollIsRoundedToCardRowsAndClamped) {
   }
 }
 
+TEST_F(DetailBody, EveryScrollShowsTheMatchingSliceOfTheContent) {
+  app.tab = 2;  // history: twelve sections
+  for (int width : {80, 120}) {
+    const Lines grid =
+        detailContentLines(app, width, app.snapshot.Nodes[0], testing::sampleStatus());
+    for (int height : {1, 4, 6, 9, 11, 18, 25}) {
+      for (int scroll = 0; scroll < static_cast<int>(grid.size()) + 10; ++scroll) {
+        app.scroll = scroll;
+        const Lines lines = body(width, height);
+        const std::size_t chrome = height > 4 ? 4 : static_cast<std::size_t>(height - 1);
+        for (std::size_t k = chrome; k < lines.size(); ++k) {
+          const std::size_t at = static_cast<std::size_t>(app.scroll) + (k - chrome);
+          const std::string want = at < grid.size() ? grid[at] : std::string(width, ' ');
+          ASSERT_EQ(lines[k], want) << width << "x" << height << " scroll " << scroll;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DetailBody, SelectionIsPulledIntoTheList) {
   app.selected = 5;
   const Lines lines = body(96, 10);

@@ -51,15 +51,30 @@ GridShape detailGridShape(int width, int wanted) {
   return {1, width};
 }
 
+int detailGridRows(std::size_t sections, int width, int wanted) {
+  const auto cols = static_cast<std::size_t>(detailGridShape(width, wanted).columns);
+  return static_cast<int>((sections + cols - 1) / cols);
+}
+
 std::vector<std::string> detailSectionGrid(const Style& style,
                                            const std::vector<DetailSection>& sections,
                                            int width, int wanted) {
+  return detailSectionGridRows(style, sections, width, wanted, 0,
+                               detailGridRows(sections.size(), width, wanted));
+}
+
+std::vector<std::string> detailSectionGridRows(const Style& style,
+                                               const std::vector<DetailSection>& sections,
+                                               int width, int wanted, int firstRow,
+                                               int rowCount) {
   const GridShape shape = detailGridShape(width, wanted);
   const auto cols = static_cast<std::size_t>(shape.columns);
   const std::string gap(static_cast<std::size_t>(kDetailCardGap), ' ');
   std::vector<std::string> out;
-  const std::size_t rows = (sections.size() + cols - 1) / cols;
-  out.reserve(rows * kDetailCardHeight);
+  const int rows = detailGridRows(sections.size(), width, wanted);
+  const int begin = std::clamp(firstRow, 0, rows);
+  const int end = std::clamp(begin + std::max(rowCount, 0), begin, rows);
+  out.reserve(static_cast<std::size_t>(end - begin) * kDetailCardHeight);
 
   // Cards of four or more columns are exactly as wide as asked (borders,
   // box lines and blank cards alike), so a joined row is one known width and
@@ -69,7 +84,8 @@ std::vector<std::string> detailSectionGrid(const Style& style,
   const int used = shape.columns * shape.cardWidth + kDetailCardGap * (shape.columns - 1);
   const std::string pad(static_cast<std::size_t>(std::max(width - used, 0)), ' ');
   std::vector<std::vector<std::string>> cards(cols);
-  for (std::size_t first = 0; first < sections.size(); first += cols) {
+  for (std::size_t first = static_cast<std::size_t>(begin) * cols;
+       first < static_cast<std::size_t>(end) * cols; first += cols) {
     for (std::size_t c = 0; c < cols; ++c) {
       const std::size_t i = first + c;
       if (i < sections.size()) {

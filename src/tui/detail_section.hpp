@@ -2,6 +2,7 @@
 // The building block of the detail layer: a titled section, the boxed card that
 // shows one, and the grid that lays the cards out in rows of one or two.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,9 +65,19 @@ struct GridShape {
 };
 GridShape detailGridShape(int width, int wanted);
 
+// Rows of cards the grid needs for `sections` sections.
+int detailGridRows(std::size_t sections, int width, int wanted);
+
 // All grid lines for `sections`: seven per row of cards, each fitted to `width`.
 std::vector<std::string> detailSectionGrid(const Style& style,
                                            const std::vector<DetailSection>& sections,
                                            int width, int wanted);
+
+// The lines of rows firstRow .. firstRow + rowCount - 1 of that grid (clamped
+// to the rows there are), so that a frame draws only the cards it shows.
+std::vector<std::string> detailSectionGridRows(const Style& style,
+                                               const std::vector<DetailSection>& sections,
+                                               int width, int wanted, int firstRow,
+                                               int rowCount);
 
 }  // namespace tarn::tui

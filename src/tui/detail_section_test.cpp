@@ -101,6 +101,28 @@ TEST(DetailSectionGrid, EveryLineIsExactlyTheWidth) {
   }
 }
 
+TEST(DetailSectionGrid, RowsAreSlicesOfTheWholeGrid) {
+  std::vector<DetailSection> sections;
+  for (const char* t : {"A", "B", "C", "D", "E"}) sections.push_back(section(t, {" x"}));
+  const Lines all = detailSectionGrid(kPlain, sections, 100, 2);
+  ASSERT_EQ(detailGridRows(sections.size(), 100, 2), 3);
+  ASSERT_EQ(detailGridRows(sections.size(), 95, 1), 5);
+  EXPECT_EQ(detailGridRows(0, 100, 2), 0);
+  struct Row {
+    int first;
+    int count;
+    std::size_t from;
+    std::size_t to;
+  };
+  const Row rows[] = {{0, 3, 0, 21}, {1, 1, 7, 14}, {1, 5, 7, 21}, {2, 1, 14, 21},
+                      {3, 1, 21, 21}, {-1, 2, 0, 14}, {0, 0, 0, 0}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(detailSectionGridRows(kPlain, sections, 100, 2, r.first, r.count),
+              Lines(all.begin() + static_cast<long>(r.from), all.begin() + static_cast<long>(r.to)))
+        << r.first << "+" << r.count;
+  }
+}
+
 TEST(DetailSectionCard, ShowsTheFirstFourLinesOnly) {
   const Lines card = detailSectionCard(kPlain, "Loss", {" 1", " 2", " 3", " 4", " 5"}, nullptr,
                                        30, 7);
