@@ -88,24 +88,6 @@ class CleanupStack {
   std::vector<std::function<void()>> steps_;
 };
 
-// Wakes the loop when the context ends; it has no notification of its own.
-class ContextWatch {
- public:
-  ContextWatch(base::Context ctx, std::shared_ptr<Notifier> notifier)
-      : thread_([ctx, notifier] {
-          while (!ctx.waitUntil(base::Clock::now() + std::chrono::hours(1))) {
-          }
-          notifier->notify();
-        }) {}
-  // The context must be ended before this is joined.
-  void join() {
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  std::thread thread_;
-};
-
 // Counts the fetch tasks still running, so that the end of the loop can give
 // them a moment to notice the cancellation before the caller goes on to
 // release what they use (the client).
@@ -134,6 +116,9 @@ class TaskCount {
   int running_ = 0;
 };
 
+constexpr std::size_t kRefreshTimer = 0;
+constexpr std::size_t kMarqueeTimer = 1;
+
 enum class Source {
   contextDone,
   refreshTick,
@@ -161,10 +146,10 @@ class EventLoop final : public KeyEffects {
   void render() { o_.render(app_, *o_.console); }
   // Blocks until a source is ready and returns one of the ready ones, each
   // with the same chance.
-  Source next(const base::Context& ctx, Ticker& refresh, Ticker& marquee);
+  Source next(const base::Context& ctx, Timers& timers);
   // Acts on one source; returns an error to end the loop with.
   std::optional<base::Error> act(Source source, const base::Context& ctx,
-                                 const base::Context& loopCtx, Ticker& refresh, Ticker& marquee);
+                                 const base::Context& loopCtx, Timers& timers);
 
   App& app_;
   LoopOptions o_;
@@ -172,14 +157,14 @@ class EventLoop final : public KeyEffects {
   std::shared_ptr<TaskCount> tasks_ = std::make_shared<TaskCount>();
 };
 
-Source EventLoop::next(const base::Context& ctx, Ticker& refresh, Ticker& marquee) {
+Source EventLoop::next(const base::Context& ctx, Timers& timers) {
   std::array<Source, 8> ready{};
   for (;;) {
     const auto seen = app_.notifier->generation();
     std::size_t n = 0;
     if (ctx.done()) ready[n++] = Source::contextDone;
-    if (refresh.pending()) ready[n++] = Source::refreshTick;
-    if (marquee.pending()) ready[n++] = Source::marqueeTick;
+    if (timers.pending(kRefreshTimer)) ready[n++] = Source::refreshTick;
+    if (timers.pending(kMarqueeTimer)) ready[n++] = Source::marqueeTick;
     if (app_.refreshCh->ready()) ready[n++] = Source::refreshRequest;
     if (app_.resultCh->ready()) ready[n++] = Source::fetchResult;
     if (app_.detailCh->ready()) ready[n++] = Source::detailResult;
@@ -193,17 +178,16 @@ Source EventLoop::next(const base::Context& ctx, Ticker& refresh, Ticker& marque
 }
 
 std::optional<base::Error> EventLoop::act(Source source, const base::Context& ctx,
-                                          const base::Context& loopCtx, Ticker& refresh,
-                                          Ticker& marquee) {
+                                          const base::Context& loopCtx, Timers& timers) {
   switch (source) {
     case Source::contextDone:
       return ctx.err().value_or(base::canceledError());
     case Source::refreshTick:
-      refresh.take();
+      timers.take(kRefreshTimer);
       requestRefresh();
       return std::nullopt;
     case Source::marqueeTick:
-      marquee.take();
+      timers.take(kMarqueeTimer);
       // Wide consoles show over-long lines still, so a tick changes nothing there.
       if (o_.console->terminalSize().width >= 100) return std::nullopt;
       ++app_.marqueeFrame;
@@ -339,10 +323,8 @@ base::Status EventLoop::run(const base::Context& ctx) {
   // Tasks started by the loop end with it: the key reader at its next wake-up,
   // fetches by cancellation.
   const auto loopCtx = base::Context::withCancel(ctx);
-  auto watch = std::make_shared<ContextWatch>(loopCtx, app_.notifier);
-  cleanup.push([loopCtx, watch, tasks = tasks_] {
+  cleanup.push([loopCtx, tasks = tasks_] {
     loopCtx.cancel();
-    watch->join();
     // Cancelled requests end within a few milliseconds; one that does not is
     // abandoned rather than allowed to hold up the exit.
     tasks->waitIdle(std::chrono::milliseconds(250));
@@ -356,17 +338,22 @@ base::Status EventLoop::run(const base::Context& ctx) {
   std::thread(readKeys, app_.keyCh, console, loopCtx).detach();
   requestRefresh();
 
-  auto refresh = std::make_shared<Ticker>(o_.refreshPeriod, app_.notifier);
-  cleanup.push([refresh] { refresh->stop(); });
-  auto marquee = std::make_shared<Ticker>(o_.marqueePeriod, app_.notifier);
-  cleanup.push([marquee] { marquee->stop(); });
+  // The refresh and marquee timers share one thread, which also wakes the
+  // loop when the context ends; ending the loop's context stops them.
+  const auto timerCtx = base::Context::withCancel(loopCtx);
+  auto timers = std::make_shared<Timers>(
+      timerCtx, std::vector<base::Clock::duration>{o_.refreshPeriod, o_.marqueePeriod},
+      app_.notifier);
+  cleanup.push([timerCtx, timers] {
+    timerCtx.cancel();
+    timers->join();
+  });
 
   render();
   for (;;) {
     if (app_.quit) return {};
-    const Source source = next(ctx, *refresh, *marquee);
-    if (auto err = act(source, ctx, loopCtx, *refresh, *marquee))
-      return base::fail(std::move(*err));
+    const Source source = next(ctx, *timers);
+    if (auto err = act(source, ctx, loopCtx, *timers)) return base::fail(std::move(*err));
   }
 }
 

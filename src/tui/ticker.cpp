@@ -5,35 +5,37 @@
 
 namespace tarn::tui {
 
-Ticker::Ticker(base::Clock::duration period, std::shared_ptr<Notifier> notifier)
-    : notifier_(std::move(notifier)) {
-  period = std::max<base::Clock::duration>(period, std::chrono::milliseconds(1));
-  thread_ = std::thread([this, period] { run(period); });
+Timers::Timers(base::Context ctx, const std::vector<base::Clock::duration>& periods,
+               std::shared_ptr<Notifier> notifier)
+    : notifier_(std::move(notifier)), fired_(periods.size()) {
+  std::vector<base::Clock::duration> p = periods;
+  for (auto& d : p) d = std::max<base::Clock::duration>(d, std::chrono::milliseconds(1));
+  thread_ = std::thread([this, ctx, p] { run(ctx, p); });
 }
 
-Ticker::~Ticker() { stop(); }
-
-void Ticker::stop() {
-  {
-    std::lock_guard lock(mu_);
-    stopping_ = true;
-  }
-  cv_.notify_all();
-  if (thread_.joinable()) thread_.join();
-}
-
-void Ticker::run(base::Clock::duration period) {
-  auto next = base::Clock::now() + period;
-  std::unique_lock lock(mu_);
+void Timers::run(base::Context ctx, std::vector<base::Clock::duration> periods) {
+  std::vector<base::Clock::time_point> next;
+  const auto start = base::Clock::now();
+  for (const auto& p : periods) next.push_back(start + p);
   for (;;) {
-    if (cv_.wait_until(lock, next, [&] { return stopping_; })) return;
-    fired_.store(true);
-    notifier_->notify();
-    // A late wake-up (a suspended process, a busy machine) gives one tick,
-    // not a burst of the ones missed.
+    const auto wake = next.empty() ? start + std::chrono::hours(24 * 365)
+                                   : *std::min_element(next.begin(), next.end());
+    if (ctx.waitUntil(wake)) {
+      notifier_->notify();
+      return;
+    }
     const auto now = base::Clock::now();
-    next += period;
-    if (next <= now) next = now + period;
+    bool fired = false;
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      if (now < next[i]) continue;
+      fired_[i].store(true);
+      fired = true;
+      // A late wake-up (a stopped process, a busy machine) gives one tick,
+      // not a burst of the ones missed.
+      next[i] += periods[i];
+      if (next[i] <= now) next[i] = now + periods[i];
+    }
+    if (fired) notifier_->notify();
   }
 }
 

@@ -1,42 +1,47 @@
 #pragma once
-// A repeating timer on a thread of its own. Like a ticker channel of
-// capacity one, it keeps at most one tick pending: the event loop sees a flag
-// it takes, and is woken through the shared Notifier when the flag is raised.
+// The dashboard's repeating timers on one thread. Like a ticker channel of
+// capacity one, each timer keeps at most one tick pending: the event loop
+// sees a flag it takes, and is woken through the shared Notifier when a flag
+// is raised. The thread sleeps on the loop's context, so the end of that
+// context (a cancellation or its deadline) also wakes the loop, and ends the
+// timers.
 
 #include <atomic>
-#include <condition_variable>
+#include <cstddef>
 #include <memory>
-#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/context.hpp"
 #include "tui/channel.hpp"
 
 namespace tarn::tui {
 
-class Ticker {
+class Timers {
  public:
-  // Starts ticking every `period` (at least one millisecond).
-  Ticker(base::Clock::duration period, std::shared_ptr<Notifier> notifier);
-  ~Ticker();
-  Ticker(const Ticker&) = delete;
-  Ticker& operator=(const Ticker&) = delete;
+  // Starts ticking every period of `periods` (each at least one millisecond)
+  // until `ctx` ends.
+  Timers(base::Context ctx, const std::vector<base::Clock::duration>& periods,
+         std::shared_ptr<Notifier> notifier);
+  // Waits for the thread; the context must have ended.
+  ~Timers() { join(); }
+  Timers(const Timers&) = delete;
+  Timers& operator=(const Timers&) = delete;
 
-  // True when a tick is waiting to be taken.
-  bool pending() const { return fired_.load(); }
-  // Takes the waiting tick; returns whether there was one.
-  bool take() { return fired_.exchange(false); }
-  // Ends the timer thread and waits for it; idempotent.
-  void stop();
+  // True when timer `i` has a tick waiting to be taken.
+  bool pending(std::size_t i) const { return fired_[i].load(); }
+  // Takes the waiting tick of timer `i`; returns whether there was one.
+  bool take(std::size_t i) { return fired_[i].exchange(false); }
+  // Waits for the thread to end; the context must have ended. Idempotent.
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
 
  private:
-  void run(base::Clock::duration period);
+  void run(base::Context ctx, std::vector<base::Clock::duration> periods);
 
   std::shared_ptr<Notifier> notifier_;
-  std::atomic<bool> fired_{false};
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool stopping_ = false;
+  std::vector<std::atomic<bool>> fired_;
   std::thread thread_;
 };
 
