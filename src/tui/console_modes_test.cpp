@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace tarn::tui {
@@ -19,6 +20,8 @@ struct ModeCase {
   std::uint32_t old;
   std::uint32_t wantInput;
   std::uint32_t wantOutput;
+  // Shown as its row name in test listings.
+  friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ConsoleModesTest : public ::testing::TestWithParam<ModeCase> {};
@@ -48,6 +51,8 @@ struct SizeCase {
   bool queried;
   SmallRect window;
   TerminalSize want;
+  // Shown as its row name in test listings.
+  friend void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SizeFromWindowTest : public ::testing::TestWithParam<SizeCase> {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ std::vector<std::string> noticeRows(int content, int height) {
 struct NoticeCase {
   const char* name;
   int width, height;
+  // Shown as its row name in test listings.
+  friend void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TooSmallTest : public ::testing::TestWithParam<NoticeCase> {};
@@ -160,6 +163,8 @@ struct LayoutCase {
   int width, height;
   bool detail;
   Mode mode;
+  // Shown as its row name in test listings.
+  friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FrameLayoutTest : public ::testing::TestWithParam<LayoutCase> {};

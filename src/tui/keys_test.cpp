@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct ParseCase {
   const char* name;
   std::string bytes;
   Names want;
+  // Shown as its row name in test listings.
+  friend void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ParseKeysTest : public ::testing::TestWithParam<ParseCase> {};
@@ -127,6 +130,8 @@ struct HandleCase {
   std::vector<RecordingEffects::Fetch> fetches;
   int refreshes = 0;
   int suspends = 0;
+  // Shown as its row name in test listings.
+  friend void PrintTo(const HandleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class HandleKeyTest : public ::testing::TestWithParam<HandleCase> {};
@@ -330,6 +335,8 @@ struct ClampCase {
   int nodes;
   int selected, scroll;
   int wantSelected, wantScroll;
+  // Shown as its row name in test listings.
+  friend void PrintTo(const ClampCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ClampSelectionTest : public ::testing::TestWithParam<ClampCase> {};

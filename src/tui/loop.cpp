@@ -339,7 +339,7 @@ base::Status EventLoop::run(const base::Context& ctx) {
   requestRefresh();
 
   // The refresh and marquee timers share one thread, which also wakes the
-  // loop when the context ends; ending the loop's context stops them.
+  // loop when the context ends; cancelling their own context stops them.
   const auto timerCtx = base::Context::withCancel(loopCtx);
   auto timers = std::make_shared<Timers>(
       timerCtx, std::vector<base::Clock::duration>{o_.refreshPeriod, o_.marqueePeriod},
