@@ -54,8 +54,8 @@ std::vector<std::string> overviewCard(const App& app, int index, int width, int 
   std::vector<std::string> lines;
   if (count < 1) return lines;
   const Style& st = app.style;
-  // Each line is built only when it will be returned: the cards of a large
-  // fleet are redrawn on every frame.
+  // Each line is formatted only when it will be returned, so a short card
+  // pays for the lines it shows and no more.
   const auto want = [&] { return static_cast<int>(lines.size()) < count; };
   lines.push_back(cardTitle(app, index, width, node, status));
   if (want()) {
