@@ -22,7 +22,10 @@ work=$(mktemp -d)
 sock="tarn-bench-$$"
 simpid=""
 cleanup() {
+  local path
+  path=$(tmux -L "$sock" display-message -p '#{socket_path}' 2>/dev/null || true)
   tmux -L "$sock" kill-server 2>/dev/null || true
+  [ -n "$path" ] && rm -f "$path"
   [ -n "$simpid" ] && kill "$simpid" 2>/dev/null || true
   rm -rf "$work"
 }

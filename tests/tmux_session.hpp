@@ -73,8 +73,17 @@ class TmuxSession {
     started_ = shellOutput(tmux() + " new-session -d -s main -x " + std::to_string(width) + " -y " +
                            std::to_string(height) + " " + shellQuote(pane))
                    .has_value();
+    if (started_) {
+      socketPath_ =
+          shellOutput(tmux() + " display-message -p '#{socket_path}' 2>/dev/null").value_or("");
+      while (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
+    }
   }
-  ~TmuxSession() { shellOutput(tmux() + " kill-server >/dev/null 2>&1"); }
+  ~TmuxSession() {
+    shellOutput(tmux() + " kill-server >/dev/null 2>&1");
+    // A killed server may leave its socket file behind.
+    if (!socketPath_.empty()) ::unlink(socketPath_.c_str());
+  }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
@@ -154,6 +163,7 @@ class TmuxSession {
   std::string tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
 
   std::string socket_;
+  std::string socketPath_;
   bool started_ = false;
 };
 
