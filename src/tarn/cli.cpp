@@ -114,8 +114,11 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
     return 0;
   }
 
+  // The dashboard's fetch threads are abandoned, not joined, when it ends, so
+  // the client they share must outlive them: it is kept until the process ends.
+  static const komari::Client* const shared = new komari::Client(std::move(*client));
   tui::App app;
-  app.client = &*client;
+  app.client = shared;
   app.refreshInterval = f.interval > 0 ? f.interval : 5 * base::kSecond;
   app.style.ASCII = f.ascii;
   app.style.NoColor = f.noColor;
