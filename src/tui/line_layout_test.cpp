@@ -222,6 +222,8 @@ TEST(AdjustScroll, TenNodesFiveRows) {
       {"negative", -4, 0, 0},
       {"selection above", 6, 2, 2},
       {"selection visible", 3, 6, 3},
+      {"huge scroll left by another body", 2147483647, 4, 4},
+      {"hugely negative scroll", -2147483647 - 1, 9, 5},
   };
   for (const Case& c : cases) {
     app.scroll = c.scroll;

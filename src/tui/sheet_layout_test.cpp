@@ -236,6 +236,8 @@ TEST(RenderSheetBody, Scrolling) {
       {"visible selection keeps the scroll", 2, 5, 2, "DE n4"},
       {"scroll past the last page is pulled back", 4, 9, 3, "DE n6"},
       {"negative scroll", -3, 0, 0, "DE n0"},
+      {"huge scroll left by another body", 2147483647, 2, 1, "DE n2"},
+      {"hugely negative scroll", -2147483647 - 1, 9, 3, "DE n6"},
   };
   for (const Case& c : cases) {
     App app = listtest::fleetApp(10);
