@@ -1,5 +1,6 @@
-// Runs a program to its end with a given environment and standard input from
-// /dev/null, and collects its standard output, standard error and exit status.
+// Runs a program to its end with a given environment (and, if asked, working
+// directory) and standard input from /dev/null, and collects its standard
+// output, standard error and exit status.
 //
 // Header-only, like the other test helpers here.
 #pragma once
@@ -27,11 +28,20 @@ struct ChildResult {
   std::string err;  ///< standard error
 };
 
+/// How to start a child beyond its arguments and environment.
+struct ChildOptions {
+  /// Working directory; empty keeps the caller's.
+  std::string dir;
+  /// Longest run before the child is killed.
+  std::chrono::seconds limit = std::chrono::seconds(60);
+};
+
 /// Runs `argv` (argv[0] is the program's path) with exactly the environment
 /// `env` ("NAME=value" entries). Kills the child and throws when it has not
-/// ended within `limit`.
+/// ended within `options.limit`; throws as well when it cannot be started
+/// (including a working directory that cannot be entered).
 inline ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                            std::chrono::seconds limit = std::chrono::seconds(60)) {
+                            const ChildOptions& options = {}) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -52,6 +62,7 @@ inline ChildResult runChild(const std::vector<std::string>& argv, const std::vec
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  if (!options.dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.dir.c_str());
   pid_t pid = 0;
   const int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -64,7 +75,7 @@ inline ChildResult runChild(const std::vector<std::string>& argv, const std::vec
   }
 
   ChildResult result;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + options.limit;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;

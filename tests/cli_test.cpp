@@ -2,18 +2,12 @@
 // settings files, and compares its standard output, standard error and exit
 // status byte for byte.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,12 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "child_process.hpp"
 #include "tarn/build_info.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using tarn::testing::ChildResult;
+using tarn::testing::runChild;
 
 const std::string kHelp =
     "tarn - Komari terminal UI\n"
@@ -193,74 +190,13 @@ int closedPort() {
   return ntohs(addr.sin_port);
 }
 
-struct Output {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
 // Runs the binary in `dir` with exactly `env`, standard input from /dev/null,
 // and returns what it wrote and its exit status. Gives up after 60 seconds.
-Output runTarn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-               const std::string& dir) {
-  std::vector<char*> argv;
-  std::string program = TARN_BINARY;
-  argv.push_back(program.data());
-  std::vector<std::string> argsCopy = args;
-  for (auto& a : argsCopy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envCopy = env;
-  std::vector<char*> envp;
-  for (auto& e : envCopy) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int outPipe[2];
-  int errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    const int devnull = ::open("/dev/null", O_RDONLY);
-    if (devnull < 0 || ::dup2(devnull, 0) < 0 || ::dup2(outPipe[1], 1) < 0 ||
-        ::dup2(errPipe[1], 2) < 0 || ::chdir(dir.c_str()) != 0) {
-      ::_exit(127);
-    }
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-
-  Output res;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&res.out, &res.err};
-  int open = 2;
-  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
-    if (::poll(fds, 2, 200) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buf[4096];
-      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (auto& f : fds) {
-    if (f.fd >= 0) {
-      ::close(f.fd);
-      ::kill(pid, SIGKILL);  // still writing after the deadline
-    }
-  }
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  res.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  return res;
+ChildResult runTarn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                    const std::string& dir) {
+  std::vector<std::string> argv{TARN_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runChild(argv, env, {.dir = dir});
 }
 
 struct Row {
@@ -473,7 +409,7 @@ TEST(Cli, CommandLine) {
     if (!row.env.contains("HOME")) env.push_back("HOME=" + home);
     for (const auto& [k, v] : row.env) env.push_back(k + "=" + v);
 
-    const Output got = runTarn(row.args, env, home);
+    const ChildResult got = runTarn(row.args, env, home);
     EXPECT_EQ(got.status, row.status) << row.name;
     EXPECT_EQ(got.out, sub(row.out)) << row.name;
     if (row.errPrefixOnly) {

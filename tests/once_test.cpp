@@ -1,11 +1,6 @@
 // `tarn --once` end to end: the real binary against the simulated server,
 // with a private HOME and no standard input.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.hpp"
 #include "fixed_reply_server.hpp"
 #include "sim_process.hpp"
 
@@ -26,15 +22,11 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
+using tarn::testing::ChildResult;
+using tarn::testing::runChild;
 using tarn::testing::SimProcess;
 
 constexpr const char* kKey = "once-api-key-0123456789";
-
-struct RunResult {
-  int status = -1;  // exit status, or 128 + signal
-  std::string out;
-  std::string err;
-};
 
 // A fresh, empty directory that is removed again at the end.
 class TempHome {
@@ -57,7 +49,7 @@ class TempHome {
 // Runs tarn with `args`, HOME set to a private directory, the TARN_*
 // variables and proxies removed, and stdin from /dev/null. Kills it after
 // 60 seconds.
-RunResult runTarn(const std::vector<std::string>& args) {
+ChildResult runTarn(const std::vector<std::string>& args) {
   TempHome home;
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -71,67 +63,16 @@ RunResult runTarn(const std::vector<std::string>& args) {
   }
   env.push_back("HOME=" + home.path());
   env.push_back("CI=true");
-  std::vector<char*> envp;
-  for (auto& kv : env) envp.push_back(kv.data());
-  envp.push_back(nullptr);
-
-  std::vector<std::string> argvStore{TARN_BINARY};
-  argvStore.insert(argvStore.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argvStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int outPipe[2], errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  if (rc != 0) throw std::runtime_error("posix_spawn failed");
-
-  RunResult result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
-  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
-    if (::poll(fds, 2, 200) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
-      char buf[4096];
-      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  if (open > 0) ::kill(pid, SIGKILL);
-  for (auto& f : fds) {
-    if (f.fd >= 0) ::close(f.fd);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  std::vector<std::string> argv{TARN_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runChild(argv, env);
 }
 
 std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
 TEST(Once, GuestSummary) {
   SimProcess sim({"--nodes", "12"});
-  const RunResult r = runTarn({"--once", "--url", sim.url()});
+  const ChildResult r = runTarn({"--once", "--url", sim.url()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_THAT(firstLine(r.out), StartsWith(""));
@@ -147,14 +88,14 @@ TEST(Once, GuestSummary) {
 
 TEST(Once, WithAPIKey) {
   SimProcess sim({"--nodes", "12", "--api-key", kKey});
-  const RunResult r = runTarn({"--once", "--url", sim.url(), "--api-key", kKey});
+  const ChildResult r = runTarn({"--once", "--url", sim.url(), "--api-key", kKey});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("\nAuth: logged in as "));
   EXPECT_THAT(r.out, Not(HasSubstr("Node detail: unavailable")));
   EXPECT_THAT(r.out, Not(HasSubstr("internal-build")));  // hidden by the admin list too
 
   sim.setFault("admin:listClients=http:500");
-  const RunResult failed = runTarn({"--once", "--url", sim.url(), "--api-key", kKey});
+  const ChildResult failed = runTarn({"--once", "--url", sim.url(), "--api-key", kKey});
   ASSERT_EQ(failed.status, 0) << failed.err;
   EXPECT_THAT(failed.out, HasSubstr("\nNode detail: unavailable (admin:listClients: HTTP 500)\n"));
 }
@@ -175,7 +116,7 @@ TEST(Once, FailingCalls) {
     SCOPED_TRACE(c.fault);
     sim.setFault("clear");
     sim.setFault(c.fault);
-    const RunResult r = runTarn({"--once", "--url", sim.url()});
+    const ChildResult r = runTarn({"--once", "--url", sim.url()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, "");
@@ -183,7 +124,7 @@ TEST(Once, FailingCalls) {
 
   sim.setFault("clear");
   sim.setFault("common:getNodes=malformed");
-  const RunResult malformed = runTarn({"--once", "--url", sim.url()});
+  const ChildResult malformed = runTarn({"--once", "--url", sim.url()});
   EXPECT_EQ(malformed.status, 1);
   EXPECT_THAT(malformed.err, StartsWith("tarn: common:getNodes: decode response: "));
 
@@ -192,7 +133,7 @@ TEST(Once, FailingCalls) {
   sim.setFault("clear");
   sim.setFault("common:getPublicInfo=http:500");
   sim.setFault("public=http:404");
-  const RunResult noPublic = runTarn({"--once", "--url", sim.url()});
+  const ChildResult noPublic = runTarn({"--once", "--url", sim.url()});
   ASSERT_EQ(noPublic.status, 0) << noPublic.err;
   EXPECT_EQ(firstLine(noPublic.out), "Komari (" + sim.url() + ")");
 }
@@ -200,7 +141,7 @@ TEST(Once, FailingCalls) {
 TEST(Once, TimeOut) {
   SimProcess sim({"--nodes", "3", "--fault", "common:getNodes=hang"});
   const auto started = std::chrono::steady_clock::now();
-  const RunResult r = runTarn({"--once", "--url", sim.url(), "--timeout", "500ms"});
+  const ChildResult r = runTarn({"--once", "--url", sim.url(), "--timeout", "500ms"});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, StartsWith("tarn: common:getNodes: "));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
@@ -209,7 +150,7 @@ TEST(Once, TimeOut) {
 TEST(Once, PasswordIsMaskedInTheTitle) {
   SimProcess sim({"--nodes", "3"});
   const std::string hostPort = sim.url().substr(std::string("http://").size());
-  const RunResult r = runTarn({"--once", "--url", "http://alice:pa55word@" + hostPort + "/"});
+  const ChildResult r = runTarn({"--once", "--url", "http://alice:pa55word@" + hostPort + "/"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(firstLine(r.out), ::testing::EndsWith(" (http://alice:xxxxx@" + hostPort + ")"));
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("pa55word")));
@@ -218,7 +159,7 @@ TEST(Once, PasswordIsMaskedInTheTitle) {
 TEST(Once, OlderServerShapes) {
   SimProcess sim({"--nodes", "12", "--time-format", "offset", "--traffic-names", "out-in",
                   "--no-public-info-method", "--legacy-permission-error", "--no-list-clients"});
-  const RunResult r = runTarn({"--once", "--url", sim.url()});
+  const ChildResult r = runTarn({"--once", "--url", sim.url()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, ::testing::ContainsRegex("\n- web-01 +online "));
 }
@@ -239,7 +180,7 @@ TEST(Once, ControlCharactersAreCleaned) {
           {"rpc.methods", R"({"result":[]})"},
       },
       "");
-  const RunResult r = runTarn({"--once", "--url", server.url()});
+  const ChildResult r = runTarn({"--once", "--url", server.url()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, Not(HasSubstr("\x1b")));
   EXPECT_THAT(r.out, Not(HasSubstr("\a")));
@@ -254,7 +195,7 @@ TEST(Once, ControlCharactersAreCleaned) {
   // An error message from the server goes to standard error cleaned too.
   tarn::testing::FixedServer failing(
       {{"common:getNodes", R"({"error":{"code":1,"message":"bad\u001b[2Jthing"}})"}}, "");
-  const RunResult failed = runTarn({"--once", "--url", failing.url()});
+  const ChildResult failed = runTarn({"--once", "--url", failing.url()});
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.err, "tarn: common:getNodes: RPC 1: bad?[2Jthing\n");
 }
