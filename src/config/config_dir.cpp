@@ -1,5 +1,9 @@
 #include "config/config_dir.hpp"
 
+#include <cstdlib>
+
+#include "config/system.hpp"
+
 namespace tarn::config {
 namespace {
 
@@ -102,3 +106,18 @@ std::string joinPath(std::string_view dir, std::string_view name) {
 }
 
 }  // namespace tarn::config
+
+namespace tarn::config::sys {
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v == nullptr ? std::string() : std::string(v);
+}
+
+base::Result<std::string> requireEnv(const char* name, const char* missing) {
+  std::string value = env(name);
+  if (value.empty()) return base::fail(missing);
+  return value;
+}
+
+}  // namespace tarn::config::sys
