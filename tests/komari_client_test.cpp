@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "base/test_support.hpp"
 #include "komari/client.hpp"
 #include "fixed_reply_server.hpp"
 #include "sim_process.hpp"
@@ -572,25 +573,7 @@ TEST(KomariClient, ConnectionReuse) {
   EXPECT_LE(sim.connections(), 2);
 }
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using tarn::base::testing::ScopedEnv;
 
 TEST(KomariClient, LoopbackBypassesProxies) {
   SimProcess sim({"--nodes", "3"});

@@ -17,13 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "fake_gitea.hpp"
+#include "base/test_support.hpp"
 #include "base/text.hpp"
+#include "fake_gitea.hpp"
 #include "update/auth.hpp"
 #include "update/download.hpp"
 #include "update/http_client.hpp"
 #include "update/platform.hpp"
 #include "update/release.hpp"
+#include "update/test_dir.hpp"
 #include "update/update.hpp"
 
 namespace {
@@ -41,52 +43,17 @@ using ::testing::StartsWith;
 constexpr tarn::base::Duration kTenSeconds = 10 * tarn::base::kSecond;
 
 // Captures what Run prints.
-class Output {
- public:
-  Output() : file_(std::tmpfile()) {}
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
-  ~Output() { std::fclose(file_); }
-  std::FILE* get() const { return file_; }
-  std::string text() const {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string out;
-    char buf[512];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, file_)) out.append(buf, n);
-    return out;
-  }
-
- private:
-  std::FILE* file_;
-};
+using Output = tarn::base::testing::CapturedFile;
 
 // Points TMPDIR at a private, initially empty folder for the test's length.
 class PrivateTmp {
  public:
-  PrivateTmp() {
-    std::string pattern = (fs::temp_directory_path() / "tarn-update-client-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-    if (const char* old = std::getenv("TMPDIR")) old_ = old;
-    ::setenv("TMPDIR", dir_.c_str(), 1);
-  }
-  PrivateTmp(const PrivateTmp&) = delete;
-  PrivateTmp& operator=(const PrivateTmp&) = delete;
-  ~PrivateTmp() {
-    if (old_) {
-      ::setenv("TMPDIR", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  bool empty() const { return fs::is_empty(dir_); }
+  bool empty() const { return fs::is_empty(dir_.path()); }
 
  private:
-  fs::path dir_;
-  std::optional<std::string> old_;
+  tarn::update::testing::TestDir dir_;
+  // Declared after dir_, so TMPDIR is put back before the folder goes.
+  tarn::base::testing::ScopedEnv tmpdir_{"TMPDIR", dir_.path().string()};
 };
 
 class UpdateClient : public ::testing::Test {

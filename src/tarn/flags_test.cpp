@@ -6,31 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "base/test_support.hpp"
+
 namespace tarn::cli {
 namespace {
 
 // A temporary file standing in for stdout or stderr.
-class Capture {
- public:
-  Capture() : f_(std::tmpfile()) {}
-  ~Capture() { std::fclose(f_); }
-  Capture(const Capture&) = delete;
-  Capture& operator=(const Capture&) = delete;
-
-  std::FILE* file() const { return f_; }
-  std::string text() const {
-    std::fflush(f_);
-    std::rewind(f_);
-    std::string out;
-    char buf[512];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f_)) > 0) out.append(buf, n);
-    return out;
-  }
-
- private:
-  std::FILE* f_;
-};
+using Capture = base::testing::CapturedFile;
 
 // The dashboard's flag shapes: text, duration and boolean flags.
 struct Flags {
@@ -58,7 +40,7 @@ ParseRun parse(std::vector<std::string> args, bool customUsage = true) {
   if (customUsage) fs.setUsage([](std::FILE* to) { std::fputs("HELP\n", to); });
   Capture out;
   Capture err;
-  fs.setOutput(out.file(), err.file());
+  fs.setOutput(out.get(), err.get());
   r.outcome = fs.parse(args);
   r.rest = fs.args();
   r.out = out.text();
@@ -183,7 +165,7 @@ TEST(FlagSet, DefaultUsageListsFlagsSorted) {
   fs.boolFlag("v", &v, false, "verbose");
   Capture out;
   Capture err;
-  fs.setOutput(out.file(), err.file());
+  fs.setOutput(out.get(), err.get());
   const std::vector<std::string> args{"-x"};
   EXPECT_EQ(fs.parse(args), ParseOutcome::error);
   EXPECT_EQ(out.text(), "");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test_support.hpp"
 #include "update/test_dir.hpp"
 
 namespace tarn::update {
@@ -67,25 +68,7 @@ std::string readFile(const std::filesystem::path& p) {
 }
 
 // Captures what installBinaryAt prints.
-class Output {
- public:
-  Output() : file_(std::tmpfile()) {}
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
-  ~Output() { std::fclose(file_); }
-  std::FILE* get() const { return file_; }
-  std::string text() const {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string out;
-    char buf[256];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, file_)) out.append(buf, n);
-    return out;
-  }
-
- private:
-  std::FILE* file_;
-};
+using Output = base::testing::CapturedFile;
 
 TEST(InstallBinaryAt, ReplacesTheExecutableInOneStep) {
   TestDir dir;

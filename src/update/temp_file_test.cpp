@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/test_support.hpp"
 #include "update/test_dir.hpp"
 
 namespace tarn::update {
@@ -19,19 +20,6 @@ using testing::TestDir;
 // Points TMPDIR at a private folder for the test's length.
 class PrivateTmpDir {
  public:
-  PrivateTmpDir() {
-    if (const char* old = std::getenv("TMPDIR")) old_ = old;
-    ::setenv("TMPDIR", dir_.path().c_str(), 1);
-  }
-  PrivateTmpDir(const PrivateTmpDir&) = delete;
-  PrivateTmpDir& operator=(const PrivateTmpDir&) = delete;
-  ~PrivateTmpDir() {
-    if (old_) {
-      ::setenv("TMPDIR", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-  }
   const std::filesystem::path& path() const { return dir_.path(); }
   std::size_t count() const {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_.path()), {}));
@@ -39,7 +27,8 @@ class PrivateTmpDir {
 
  private:
   TestDir dir_;
-  std::optional<std::string> old_;
+  // Declared after dir_, so TMPDIR is put back before the folder goes.
+  base::testing::ScopedEnv tmpdir_{"TMPDIR", dir_.path().string()};
 };
 
 TEST(TempFile, LivesInTheTemporaryFolderUntilLetGo) {
