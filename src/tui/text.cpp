@@ -53,6 +53,25 @@ inline base::DecodedRune runeAt(std::string_view s, std::size_t pos) {
 
 bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
 
+// runeWidth, inline for the measuring and clipping loops. The first two tests
+// settle every code point below U+2E80 (ASCII, Latin, and the arrows, box,
+// block and bar glyphs that fill the frame) with the answers of the range
+// list below, which starts at U+2E80 apart from the Hangul Jamo and the two
+// angle brackets; from U+2E80 on, the range list decides as before.
+inline int columns(char32_t r) {
+  if (r < 0x1100) return (r < 32 || (r >= 127 && r <= 159)) ? 0 : 1;
+  if (r < 0x2E80) return (r <= 0x115F || r == 0x2329 || r == 0x232A) ? 2 : 1;
+  if (r <= 0xA4CF) return 2;
+  if (r >= 0xAC00 && r <= 0xD7A3) return 2;
+  if (r >= 0xF900 && r <= 0xFAFF) return 2;
+  if (r >= 0xFE10 && r <= 0xFE19) return 2;
+  if (r >= 0xFE30 && r <= 0xFE6F) return 2;
+  if (r >= 0xFF00 && r <= 0xFF60) return 2;
+  if (r >= 0xFFE0 && r <= 0xFFE6) return 2;
+  if (r >= 0x1F300 && r <= 0x1FAFF) return 2;
+  return 1;
+}
+
 // Display width of a text together with the number of line feeds and
 // carriage returns in it: cleanLine turns each into a blank of one column,
 // so the width after that cleaning is the sum of both.
@@ -77,7 +96,7 @@ Measure measureRaw(std::string_view s) {
       continue;
     }
     const base::DecodedRune d = runeAt(s, i);
-    m.width += runeWidth(d.rune);
+    m.width += columns(d.rune);
     i += d.size;
   }
   return m;
@@ -93,6 +112,75 @@ bool escapeNear(std::string_view s, std::size_t pos) {
   return false;
 }
 
+bool isPlainAscii(unsigned char b) { return b >= 0x20 && b < 0x7F; }
+bool isBoxLead(unsigned char b) { return b == 0xE2; }
+bool isContinuation(unsigned char b) { return (b & 0xC0U) == 0x80; }
+
+// Columns of the code point U+2000..U+2FFF encoded as 0xE2 b1 b2: columns()
+// gives 2 for U+2329 (E2 8C A9), U+232A (E2 8C AA) and from U+2E80 (E2 BA 80)
+// on, 1 for the rest.
+int boxGlyphColumns(unsigned char b1, unsigned char b2) {
+  return (b1 >= 0xBA || (b1 == 0x8C && (b2 == 0xA9 || b2 == 0xAA))) ? 2 : 1;
+}
+
+// Columns of a run of bytes made only of printable ASCII and complete
+// sequences 0xE2 b1 b2 (the box, bar, arrow and punctuation glyphs), or -1
+// for any other run. The run has that form exactly when every byte is one of
+// the three kinds and a byte is a continuation byte just when one of the two
+// bytes before it is 0xE2, with neither of the last two bytes being 0xE2.
+// The loop has no branch, so that it stays cheap on rows that mix blanks and
+// glyphs and the compiler can vectorise it.
+int plainRunWidth(const unsigned char* p, std::size_t n) {
+  if (n < 2) return n == 1 && isPlainAscii(p[0]) ? 1 : (n == 0 ? 0 : -1);
+  // The first two bytes have fewer bytes before them.
+  unsigned bad = static_cast<unsigned>(isContinuation(p[0])) |
+                 static_cast<unsigned>(isContinuation(p[1]) != isBoxLead(p[0]));
+  unsigned width = 0;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const unsigned char b = p[i];
+    bad |= static_cast<unsigned>(!(isPlainAscii(b) || isBoxLead(b) || isContinuation(b)));
+    width += static_cast<unsigned>(isPlainAscii(b) || isBoxLead(b));
+  }
+  for (std::size_t i = 2; i < n; ++i) {
+    const unsigned char b = p[i];
+    const unsigned char b1 = p[i - 1];
+    const bool lead2 = isBoxLead(p[i - 2]);
+    const bool ascii = isPlainAscii(b);
+    const bool lead = isBoxLead(b);
+    const bool cont = isContinuation(b);
+    bad |= static_cast<unsigned>(cont != (isBoxLead(b1) || lead2)) |
+           static_cast<unsigned>(!(ascii || lead || cont));
+    // A wide glyph adds its second column at its last byte.
+    const bool wide = lead2 && boxGlyphColumns(b1, b) == 2;
+    width += static_cast<unsigned>(ascii || lead) + static_cast<unsigned>(wide);
+  }
+  bad |= static_cast<unsigned>(isBoxLead(p[n - 1]) || isBoxLead(p[n - 2]));
+  return bad != 0 ? -1 : static_cast<int>(width);
+}
+
+// Measure of a text made of runs of the form plainRunWidth accepts, split by
+// escape sequences of the pattern; false for any other text. For such a text
+// measure() below removes each sequence, decodes the same code points (every
+// run ends on a whole code point and holds no invalid byte, so no bytes join
+// and nothing is stripped first) and adds the same columns.
+bool measurePlain(std::string_view s, int& width) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  int sum = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::size_t esc = std::min(s.find(kEsc, i), s.size());
+    const int w = plainRunWidth(p + i, esc - i);
+    if (w < 0) return false;
+    sum += w;
+    if (esc == s.size()) break;
+    const std::size_t len = ansiSequenceLength(s, esc);
+    if (len == 0) return false;
+    i = esc + len;
+  }
+  width = sum;
+  return true;
+}
+
 // Measure of a text after removing every escape sequence, in one pass. Bytes
 // on both sides of a removed sequence may join into one code point; that can
 // only happen where an invalid byte stands right before an escape, and only
@@ -100,6 +188,7 @@ bool escapeNear(std::string_view s, std::size_t pos) {
 // nor continuation bytes, so counting them changes no match and no decoding.
 Measure measure(std::string_view s) {
   Measure m;
+  if (measurePlain(s, m.width)) return m;
   std::size_t i = 0;
   while (i < s.size()) {
     const auto b = static_cast<unsigned char>(s[i]);
@@ -120,7 +209,7 @@ Measure measure(std::string_view s) {
     }
     const base::DecodedRune d = runeAt(s, i);
     if (d.size == 1 && escapeNear(s, i)) return measureRaw(stripANSI(s));
-    m.width += runeWidth(d.rune);
+    m.width += columns(d.rune);
     i += d.size;
   }
   return m;
@@ -177,7 +266,7 @@ Clipped clipStyled(std::string_view s, int width, int w) {
       noLetterFrom = i + 2;
     }
     const base::DecodedRune d = runeAt(s, i);
-    const int rw = runeWidth(d.rune);
+    const int rw = columns(d.rune);
     if (sum + rw > width - 1) break;
     if (d.size == 1 && d.rune == 0xFFFD) exact = false;
     sum += rw;
@@ -195,13 +284,13 @@ Clipped clipOneLine(std::string_view s, int width, int w) {
   if (w <= width) return {std::string(s), w};
   if (width == 1) {
     const base::DecodedRune d = runeAt(s, 0);
-    return {std::string(s.substr(0, d.size)), runeWidth(d.rune)};
+    return {std::string(s.substr(0, d.size)), columns(d.rune)};
   }
   int sum = 0;
   std::size_t i = 0;
   while (i < s.size()) {
     const base::DecodedRune d = runeAt(s, i);
-    const int rw = runeWidth(d.rune);
+    const int rw = columns(d.rune);
     if (sum + rw > width - 1) break;
     sum += rw;
     i += d.size;
@@ -232,21 +321,7 @@ std::string padClipped(Clipped c, int width) {
 
 }  // namespace
 
-int runeWidth(char32_t r) {
-  if (r < 32 || (r >= 127 && r <= 159)) return 0;
-  if (r <= 0x10FF) return 1;
-  if (r <= 0x115F) return 2;
-  if (r == 0x2329 || r == 0x232A) return 2;
-  if (r >= 0x2E80 && r <= 0xA4CF) return 2;
-  if (r >= 0xAC00 && r <= 0xD7A3) return 2;
-  if (r >= 0xF900 && r <= 0xFAFF) return 2;
-  if (r >= 0xFE10 && r <= 0xFE19) return 2;
-  if (r >= 0xFE30 && r <= 0xFE6F) return 2;
-  if (r >= 0xFF00 && r <= 0xFF60) return 2;
-  if (r >= 0xFFE0 && r <= 0xFFE6) return 2;
-  if (r >= 0x1F300 && r <= 0x1FAFF) return 2;
-  return 1;
-}
+int runeWidth(char32_t r) { return columns(r); }
 
 std::size_t ansiSequenceLength(std::string_view s, std::size_t pos) {
   if (pos + 1 >= s.size() || s[pos] != kEsc || s[pos + 1] != '[') return 0;
@@ -317,7 +392,7 @@ std::string sliceVisible(std::string_view s, int start, int width) {
   std::size_t i = 0;
   while (i < s.size()) {
     const base::DecodedRune d = runeAt(s, i);
-    const int rw = runeWidth(d.rune);
+    const int rw = columns(d.rune);
     end += rw;
     if (end > start) break;
     i += d.size;
@@ -325,7 +400,7 @@ std::string sliceVisible(std::string_view s, int start, int width) {
   const std::size_t from = i;
   while (i < s.size()) {
     const base::DecodedRune d = runeAt(s, i);
-    const int rw = runeWidth(d.rune);
+    const int rw = columns(d.rune);
     if (copied + rw > width) break;
     copied += rw;
     i += d.size;

@@ -186,6 +186,60 @@ TEST(StripANSI, AgreesWithTheRegularExpression) {
   }
 }
 
+// Texts of box, bar and arrow glyphs, their loose bytes, ASCII and escape
+// sequences, long enough to cross the vector blocks of the measuring loop:
+// the measure of the plain runs must agree with decoding code point by code
+// point, also where a glyph is cut, doubled or runs into an escape.
+std::vector<std::string> glyphTexts() {
+  static const char* const pieces[] = {
+      "\u2500", "\u2502", "\u2022", "\u2581", "\u2588", "\u2191", "\u2026", "\u2329",
+      "\u232A", "\u232B", "\u2E7F", "\u2E80", "\u2FFF", "\xe2",   "\x94",   "\x80",
+      "\xba",   "\x8c",   "\xa9",   "\u00B7", "\u4E2D", " ",       "x",       "~",
+      "\x7f",   "\x1b[2m", "\x1b[0m", "\x1b[:m", "\x1b",  "\n",     "\t"};
+  std::vector<std::string> out;
+  std::uint32_t seed = 777;
+  for (int n = 0; n < 4000; ++n) {
+    std::string t;
+    seed = seed * 1664525u + 1013904223u;
+    const std::uint32_t len = (seed >> 24) % 48;
+    // Most texts draw from the first pieces only, so that long valid runs
+    // occur as well as broken ones.
+    const std::uint32_t kinds = (n % 3 == 0) ? std::size(pieces) : (n % 3 == 1 ? 12 : 24);
+    for (std::uint32_t k = 0; k < len; ++k) {
+      seed = seed * 1664525u + 1013904223u;
+      t += pieces[(seed >> 16) % kinds];
+    }
+    out.push_back(t);
+  }
+  return out;
+}
+
+TEST(DisplayWidth, GlyphRunsAgreeWithDecoding) {
+  const std::regex pattern("\x1b\\[[0-9;?]*[A-Za-z]");
+  for (const std::string& t : glyphTexts()) {
+    const std::string stripped = std::regex_replace(t, pattern, "");
+    ASSERT_EQ(displayWidth(t), referenceWidth(stripped)) << base::quote(t);
+  }
+}
+
+TEST(RuneWidth, AgreesWithTheRangesEverywhere) {
+  // The wide ranges, written out once more as the plain list they are.
+  const auto reference = [](char32_t r) {
+    if (r < 32 || (r >= 127 && r <= 159)) return 0;
+    const char32_t wide[][2] = {{0x1100, 0x115F}, {0x2329, 0x232A}, {0x2E80, 0xA4CF},
+                                {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE10, 0xFE19},
+                                {0xFE30, 0xFE6F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6},
+                                {0x1F300, 0x1FAFF}};
+    for (const auto& range : wide) {
+      if (r >= range[0] && r <= range[1]) return 2;
+    }
+    return 1;
+  };
+  for (char32_t r = 0; r <= 0x110000; ++r) {
+    ASSERT_EQ(runeWidth(r), reference(r)) << static_cast<std::uint32_t>(r);
+  }
+}
+
 // True when every "\x1b[" of `t` either starts a pattern match or has no
 // letter after it: the clipping walk then passes exactly what the width
 // measurement skips.
