@@ -3,25 +3,20 @@
 // the five tabs and two windows and goes back to the list.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "komari/client.hpp"
+#include "screen_fixture.hpp"
 #include "sim_process.hpp"
 #include "tmux_session.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using tarn::testing::shellQuote;
 using tarn::testing::TmuxSession;
 
 bool has(const std::string& screen, const std::string& text) {
@@ -46,43 +41,10 @@ const std::vector<std::string> kChartTitles{"CPU Chart",    "RAM Chart",        
                                             "Net Out Chart", "Net In Chart",     "Connections Chart",
                                             "Process Chart"};
 
-class DetailScreen : public ::testing::Test {
+class DetailScreen : public tarn::testing::ScreenTest {
  protected:
-  void SetUp() override {
-    if (!tarn::testing::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    std::string templ = (fs::temp_directory_path() / "tarn-detail-screen-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
-
-  // The pane's command: tarn without colours, an empty home and no settings
-  // from the environment, then its exit status written to a file.
-  std::string tarnCommand(const std::string& url) const {
-    const std::string home = dir_.string();
-    return "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=xterm-256color HOME=" + shellQuote(home) +
-           " XDG_CONFIG_HOME=" + shellQuote(home) + " " + shellQuote(TARN_BINARY) + " --url " +
-           shellQuote(url) + " --no-color --sheet; echo EXIT=$? > " +
-           shellQuote((dir_ / "exit").string());
-  }
-
-  // tarn's exit status once the pane's shell has written it.
-  std::optional<int> exitStatus() const {
-    std::optional<int> status;
-    tarn::testing::pollUntil([&] {
-      std::ifstream in(dir_ / "exit");
-      std::string line;
-      if (!std::getline(in, line) || line.rfind("EXIT=", 0) != 0) return false;
-      status = std::stoi(line.substr(5));
-      return true;
-    }, 15s);
-    return status;
-  }
-
-  fs::path dir_;
+  // tarn without colours, in the sheet layout.
+  std::string tarnCommand(const std::string& url) const { return command(url, "--no-color --sheet"); }
 };
 
 TEST_F(DetailScreen, OpensANodeStepsThroughTabsAndWindowsAndGoesBack) {

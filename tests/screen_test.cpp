@@ -3,25 +3,21 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/text.hpp"
 #include "komari/client.hpp"
+#include "screen_fixture.hpp"
 #include "sim_process.hpp"
 #include "tmux_session.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using tarn::testing::shellQuote;
 using tarn::testing::TmuxSession;
 
 bool has(const std::string& screen, const std::string& text) {
@@ -39,44 +35,8 @@ std::string rowWith(const std::string& screen, const std::string& text) {
   return {};
 }
 
-class Screen : public ::testing::Test {
+class Screen : public tarn::testing::ScreenTest {
  protected:
-  void SetUp() override {
-    if (!tarn::testing::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    std::string templ = (fs::temp_directory_path() / "tarn-screen-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
-
-  // The pane's command: tarn with an empty home and no settings from the
-  // environment, then its exit status written to a file.
-  std::string command(const std::string& url, const std::string& extra = "") const {
-    const std::string home = dir_.string();
-    return "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=xterm-256color HOME=" + shellQuote(home) +
-           " XDG_CONFIG_HOME=" + shellQuote(home) + " " + shellQuote(TARN_BINARY) + " --url " +
-           shellQuote(url) + " " + extra + "; echo EXIT=$? > " +
-           shellQuote((dir_ / "exit").string());
-  }
-
-  // tarn's exit status once the pane's shell has written it.
-  std::optional<int> exitStatus() const {
-    std::optional<int> status;
-    tarn::testing::pollUntil(
-        [&] {
-          std::ifstream in(dir_ / "exit");
-          std::string line;
-          if (!std::getline(in, line) || line.rfind("EXIT=", 0) != 0) return false;
-          status = std::stoi(line.substr(5));
-          return true;
-        },
-        15s);
-    return status;
-  }
-
   // The names of the visible nodes, in display order, as the same server reports them.
   static std::vector<std::string> nodeNames(const std::string& url) {
     auto client = tarn::komari::NewClientWithOptions(url, "", 10 * tarn::base::kSecond);
@@ -95,8 +55,6 @@ class Screen : public ::testing::Test {
     EXPECT_EQ(tmux.paneFlag("cursor_flag"), "1");
     EXPECT_EQ(tmux.paneFlag("wrap_flag"), "1");
   }
-
-  fs::path dir_;
 };
 
 TEST_F(Screen, ListLayoutsKeysAndCleanExit) {
