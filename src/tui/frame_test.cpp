@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tui/console_testing.hpp"
 #include "tui/detail_layer.hpp"
 #include "tui/header.hpp"
 #include "tui/line_layout.hpp"
@@ -195,26 +196,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LayoutCase>& row) { return std::string(row.param.name); });
 
 // Counts the writes and keeps the last one.
-class RecordingConsole : public Console {
+class RecordingConsole : public testing::NullConsole {
  public:
   TerminalSize size{31, 8};
   int writes = 0;
   std::string last;
-  base::Status enterRawMode() override { return {}; }
-  void restore() override {}
-  StopFn installSignalRestore(std::function<void()>) override {
-    return [] {};
-  }
-  StopFn installResizeHandler(std::function<void()>) override {
-    return [] {};
-  }
   TerminalSize terminalSize() override { return size; }
   void write(std::string_view bytes) override {
     ++writes;
     last = std::string(bytes);
   }
-  ReadOutcome read(std::span<char>, std::size_t&) override { return ReadOutcome::failed; }
-  void suspend() override {}
 };
 
 TEST(Render, MeasuresAndWritesOnce) {

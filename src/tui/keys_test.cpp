@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tui/console_testing.hpp"
+
 namespace tarn::tui {
 namespace {
 
@@ -360,20 +362,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ClampSelectionTest,
                          CaseName{});
 
 // A console whose reads hand out prepared chunks, then report a failure.
-class ScriptedConsole : public Console {
+class ScriptedConsole : public testing::NullConsole {
  public:
   explicit ScriptedConsole(std::deque<std::string> reads) : reads_(std::move(reads)) {}
-  base::Status enterRawMode() override { return {}; }
-  void restore() override {}
-  StopFn installSignalRestore(std::function<void()>) override {
-    return [] {};
-  }
-  StopFn installResizeHandler(std::function<void()>) override {
-    return [] {};
-  }
-  TerminalSize terminalSize() override { return {}; }
-  void write(std::string_view) override {}
-  void suspend() override {}
   ReadOutcome read(std::span<char> buffer, std::size_t& got) override {
     std::lock_guard lock(mu_);
     ++calls_;
