@@ -54,7 +54,7 @@ void writeFrame(std::string& buf, int width, int height, const std::vector<std::
   for (int row = 0; row < height; ++row) {
     fmt::format_to(std::back_inserter(buf), "\x1b[{};1H", row + 1);
     const auto index = static_cast<std::size_t>(row);
-    buf += fitLine(index < lines.size() ? lines[index] : empty, content);
+    appendFitLine(buf, index < lines.size() ? lines[index] : empty, content);
     buf += "\x1b[K";
   }
 }

@@ -82,8 +82,12 @@ std::string Style::boxLine(std::string_view content, int width) const {
   if (width <= 0) return {};
   if (width == 1) return "|";
   const std::string_view side = vertical();
-  std::string out(side);
-  out.append(fitLine(content, std::max(width - 2, 0)));
+  std::string out;
+  // Room for the content padded to the width and both sides, so that the
+  // usual line is built in one allocation.
+  out.reserve(content.size() + static_cast<std::size_t>(width) + 2 * side.size());
+  out.append(side);
+  appendFitLine(out, content, std::max(width - 2, 0));
   out.append(side);
   return out;
 }

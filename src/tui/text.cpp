@@ -319,6 +319,17 @@ std::string padClipped(Clipped c, int width) {
   return std::move(c.text);
 }
 
+// fitLine of `s`, whose measure is `m`, for width > 0.
+std::string fitMeasured(std::string_view s, int width, const Measure& m) {
+  const MarqueeState mq = gMarquee;
+  if (mq.enabled && m.width > width) {
+    const std::string window = marqueeLine(s, width, mq.frame);
+    return padClipped(clipOneLine(window, width, displayWidth(window)), width);
+  }
+  if (m.breaks == 0) return padClipped(clipOneLine(s, width, m.width), width);
+  return padClipped(clipOneLine(withBreaksAsBlanks(s), width, m.width + m.breaks), width);
+}
+
 }  // namespace
 
 int runeWidth(char32_t r) { return columns(r); }
@@ -376,14 +387,24 @@ std::string padRight(std::string_view s, int width) {
 
 std::string fitLine(std::string_view s, int width) {
   if (width <= 0) return {};
-  const MarqueeState mq = gMarquee;
   const Measure m = measure(s);
-  if (mq.enabled && m.width > width) {
-    const std::string window = marqueeLine(s, width, mq.frame);
-    return padClipped(clipOneLine(window, width, displayWidth(window)), width);
+  // A line of exactly `width` columns without line breaks is its own fitting:
+  // it is not too wide for the marquee, and clipping and padding keep it.
+  if (m.width == width && m.breaks == 0) return std::string(s);
+  return fitMeasured(s, width, m);
+}
+
+void appendFitLine(std::string& out, std::string_view s, int width) {
+  if (width <= 0) return;
+  const Measure m = measure(s);
+  if (m.breaks == 0 && m.width <= width) {
+    // What fitLine gives for such a line, without the copy: the text itself
+    // (no marquee, nothing to clip) and the blanks of the missing columns.
+    out.append(s);
+    out.append(static_cast<std::size_t>(width - m.width), ' ');
+    return;
   }
-  if (m.breaks == 0) return padClipped(clipOneLine(s, width, m.width), width);
-  return padClipped(clipOneLine(withBreaksAsBlanks(s), width, m.width + m.breaks), width);
+  out.append(fitMeasured(s, width, m));
 }
 
 std::string sliceVisible(std::string_view s, int start, int width) {

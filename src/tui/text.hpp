@@ -41,6 +41,10 @@ std::string padRight(std::string_view s, int width);
 // text is too wide, otherwise the clipped text, padded to `width`.
 std::string fitLine(std::string_view s, int width);
 
+// Appends fitLine(s, width) to `out`, without a temporary string for lines
+// that need no clipping.
+void appendFitLine(std::string& out, std::string_view s, int width);
+
 // The code points of `s` that fall into the `width` columns starting at
 // column `start`; a wide character straddling `start` is copied whole.
 std::string sliceVisible(std::string_view s, int start, int width);

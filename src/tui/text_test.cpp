@@ -284,6 +284,24 @@ TEST(FitLine, MarqueeAlwaysFillsTheWidth) {
   }
 }
 
+TEST(AppendFitLine, AppendsWhatFitLineReturns) {
+  std::vector<std::string> texts = trickyTexts();
+  const std::vector<std::string> glyphs = glyphTexts();
+  texts.insert(texts.end(), glyphs.begin(), glyphs.end());
+  const auto check = [&texts] {
+    for (const std::string& t : texts) {
+      for (const int width : {0, 1, 2, 5, 9, 20}) {
+        std::string out = "head";
+        appendFitLine(out, t, width);
+        ASSERT_EQ(out, "head" + fitLine(t, width)) << base::quote(t) << " " << width;
+      }
+    }
+  };
+  check();
+  MarqueeOn on(5);
+  check();
+}
+
 TEST(AnsiSequenceLength, MeasuresOneSequence) {
   EXPECT_EQ(ansiSequenceLength("\x1b[0m", 0), 4u);
   EXPECT_EQ(ansiSequenceLength("x\x1b[?25h", 1), 6u);
