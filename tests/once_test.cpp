@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test_support.hpp"
 #include "child_process.hpp"
 #include "fixed_reply_server.hpp"
 #include "sim_process.hpp"
@@ -28,29 +29,11 @@ using tarn::testing::SimProcess;
 
 constexpr const char* kKey = "once-api-key-0123456789";
 
-// A fresh, empty directory that is removed again at the end.
-class TempHome {
- public:
-  TempHome() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tarn-once-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempHome() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // Runs tarn with `args`, HOME set to a private directory, the TARN_*
 // variables and proxies removed, and stdin from /dev/null. Kills it after
 // 60 seconds.
 ChildResult runTarn(const std::vector<std::string>& args) {
-  TempHome home;
+  const tarn::base::testing::TestDir home;
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string kv = *e;
@@ -61,7 +44,7 @@ ChildResult runTarn(const std::vector<std::string>& args) {
     }
     env.push_back(kv);
   }
-  env.push_back("HOME=" + home.path());
+  env.push_back("HOME=" + home.path().string());
   env.push_back("CI=true");
   std::vector<std::string> argv{TARN_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());

@@ -25,7 +25,6 @@
 #include "update/http_client.hpp"
 #include "update/platform.hpp"
 #include "update/release.hpp"
-#include "update/test_dir.hpp"
 #include "update/update.hpp"
 
 namespace {
@@ -51,7 +50,7 @@ class PrivateTmp {
   bool empty() const { return fs::is_empty(dir_.path()); }
 
  private:
-  tarn::update::testing::TestDir dir_;
+  tarn::base::testing::TestDir dir_;
   // Declared after dir_, so TMPDIR is put back before the folder goes.
   tarn::base::testing::ScopedEnv tmpdir_{"TMPDIR", dir_.path().string()};
 };

@@ -1,17 +1,50 @@
 #pragma once
-// Small helpers shared by unit and integration tests in every folder: an
-// environment variable set for a test's length, and a temporary file that
-// stands in for stdout or stderr.
+// Small helpers shared by unit and integration tests in every folder: a
+// private folder, an environment variable set for a test's length, and a
+// temporary file that stands in for stdout or stderr.
 //
 // Header-only and POSIX-only, like the tests that use it.
 
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace tarn::base::testing {
+
+/// A private folder for one test, removed with everything in it at the end.
+class TestDir {
+ public:
+  TestDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarn-unit-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  TestDir(const TestDir&) = delete;
+  TestDir& operator=(const TestDir&) = delete;
+  ~TestDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+
+  /// Where the folder is.
+  const std::filesystem::path& path() const { return path_; }
+
+  /// Writes `content` to `name` in the folder and returns its path.
+  std::string file(const std::string& name, const std::string& content) const {
+    const auto p = path_ / name;
+    std::ofstream(p, std::ios::binary) << content;
+    return p.string();
+  }
+
+ private:
+  std::filesystem::path path_;
+};
 
 /// Sets (or, given no value, unsets) an environment variable for the life of
 /// the object and puts the old value back afterwards.

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "base/test_support.hpp"
 #include "update/platform.hpp"
-#include "update/test_dir.hpp"
 
 namespace tarn::update {
 namespace {
 
-using testing::TestDir;
+using base::testing::TestDir;
 
 enum class Kind { file, dir, symlink, hardlink };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "update/test_dir.hpp"
+#include "base/test_support.hpp"
 
 namespace tarn::update {
 namespace {
@@ -67,7 +67,7 @@ TEST(ParseChecksum, StopsAtAnOverlongLine) {
   EXPECT_EQ(parseChecksum(wanted + tooLong + "\n", kArchive).value_or("none"), "abc");
 }
 
-using testing::TestDir;
+using base::testing::TestDir;
 
 // SHA-256 of "abc" (FIPS 180-2 test vector).
 constexpr const char* kAbcDigest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";

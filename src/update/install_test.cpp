@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "base/test_support.hpp"
-#include "update/test_dir.hpp"
 
 namespace tarn::update {
 namespace {
 
-using testing::TestDir;
+using base::testing::TestDir;
 
 TEST(InstallMode, TakesTheRunningExecutablesBits) {
   TestDir dir;

@@ -10,12 +10,11 @@
 #include <string>
 
 #include "base/test_support.hpp"
-#include "update/test_dir.hpp"
 
 namespace tarn::update {
 namespace {
 
-using testing::TestDir;
+using base::testing::TestDir;
 
 // Points TMPDIR at a private folder for the test's length.
 class PrivateTmpDir {
