@@ -26,8 +26,13 @@ std::string wrap(const Style& st, std::string_view open, std::string_view s) {
 std::string repeat(std::string_view glyph, int count) {
   std::string out;
   if (count <= 0) return out;
-  out.reserve(glyph.size() * static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) out.append(glyph);
+  const std::size_t total = glyph.size() * static_cast<std::size_t>(count);
+  out.reserve(total);
+  out.append(glyph);
+  // Doubling the copies made so far takes a few appends instead of one per
+  // glyph. Both the size so far and the total are whole numbers of glyphs,
+  // so each append adds whole glyphs and the last one ends on the total.
+  while (out.size() < total) out.append(out, 0, std::min(out.size(), total - out.size()));
   return out;
 }
 

@@ -143,6 +143,16 @@ TEST(Style, SeparatorAndBoxes) {
   }
 }
 
+TEST(Style, SeparatorRepeatsTheGlyphAtEveryWidth) {
+  // Widths around the doublings of the repeated glyphs.
+  for (int width = 1; width <= 70; ++width) {
+    std::string unicode;
+    for (int i = 0; i < width; ++i) unicode += "\u2500";
+    EXPECT_EQ(kUnicode.separator(width), unicode) << width;
+    EXPECT_EQ(kAscii.separator(width), std::string(static_cast<std::size_t>(width), '-')) << width;
+  }
+}
+
 TEST(Style, SanitizeText) {
   struct Row {
     const char* name;
