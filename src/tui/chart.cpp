@@ -127,20 +127,35 @@ std::vector<std::string> axisChartLines(const Style& style, std::span<const doub
   const std::string_view axis = style.ASCII ? "|" : "\u2502";
   const std::string_view dot = style.ASCII ? "*" : "\u2022";
   const std::string_view base = style.ASCII ? "-" : "\u2500";
-  for (auto& r : rows) {
+  // Each row gets room for the widest glyph at every point and is cut to
+  // the bytes written afterwards, so the points are stored without a size
+  // check or a call each.
+  const std::size_t cell = std::max(dot.size(), base.size());
+  std::array<std::size_t, kChartRows> used{};
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    std::string& r = rows[k];
     r = padRight(cleanLine(r, lw), lw);
-    r.reserve(r.size() + axis.size() + 3 * points);
     r.append(axis);
+    used[k] = r.size();
+    r.resize(r.size() + cell * points);
   }
+  const auto put = [&rows, &used](std::size_t k, std::string_view glyph) {
+    char* at = rows[k].data() + used[k];
+    for (const char c : glyph) *at++ = c;
+    used[k] += glyph.size();
+  };
   // One pass over the buckets fills all three rows.
-  forEachBucket(values, n, [&rows, dot, base, lo = mm.lo, hi = mm.hi](double p) {
+  forEachBucket(values, n, [&put, dot, base, lo = mm.lo, hi = mm.hi](double p) {
     const int row = chartPointRow(p, lo, hi);
-    rows[0].append(row == 0 ? dot : " ");
-    rows[1].append(row == 1 ? dot : " ");
-    rows[2].append(row == 2 ? dot : base);
+    put(0, row == 0 ? dot : " ");
+    put(1, row == 1 ? dot : " ");
+    put(2, row == 2 ? dot : base);
   });
   out.reserve(kChartLines);
-  for (auto& r : rows) out.push_back(std::move(r));
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    rows[k].resize(used[k]);
+    out.push_back(std::move(rows[k]));
+  }
   out.push_back(chartXAxisLine(from, to, width, lw, style.ASCII));
   return out;
 }
