@@ -115,13 +115,14 @@ std::vector<std::string> renderDetailBody(App& app, int width, int height) {
   } else if (app.scroll < end) {
     const int firstRow = app.scroll / kDetailCardHeight;
     const int lastRow = (end - 1) / kDetailCardHeight;
-    const std::vector<std::string> grid = detailSectionGridRows(
-        app.style, sections, width, wanted, firstRow, lastRow - firstRow + 1);
+    std::vector<std::string> grid = detailSectionGridRows(app.style, sections, width, wanted,
+                                                          firstRow, lastRow - firstRow + 1);
     for (int i = app.scroll; i < end; ++i) {
-      lines.push_back(grid[static_cast<std::size_t>(i - firstRow * kDetailCardHeight)]);
+      lines.push_back(std::move(grid[static_cast<std::size_t>(i - firstRow * kDetailCardHeight)]));
     }
   }
-  return fillBody(lines, width, height);
+  fillBodyInPlace(lines, width, height);
+  return lines;
 }
 
 }  // namespace tarn::tui

@@ -462,6 +462,28 @@ std::vector<std::string> fillBody(const std::vector<std::string>& lines, int wid
   return out;
 }
 
+void fillBodyInPlace(std::vector<std::string>& lines, int width, int height) {
+  if (height <= 0) {
+    lines.clear();
+    return;
+  }
+  // The lines past the given ones start empty, as fillBody's blank lines do.
+  lines.resize(static_cast<std::size_t>(height));
+  for (std::string& line : lines) {
+    if (width <= 0) {
+      line.clear();
+      continue;
+    }
+    const Measure m = measure(line);
+    if (m.breaks == 0 && m.width <= width) {
+      // fitLine keeps such a line and pads it (see appendFitLine).
+      line.append(static_cast<std::size_t>(width - m.width), ' ');
+    } else {
+      line = fitMeasured(line, width, m);
+    }
+  }
+}
+
 std::vector<std::string> limitRawLines(const std::vector<std::string>& lines, int n) {
   if (n < 1) return {};
   const std::size_t count = std::min(lines.size(), static_cast<std::size_t>(n));

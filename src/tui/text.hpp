@@ -68,6 +68,10 @@ MarqueeState marqueeState();
 // then blank ones; extra lines are dropped. Empty when height <= 0.
 std::vector<std::string> fillBody(const std::vector<std::string>& lines, int width, int height);
 
+// Turns `lines` into fillBody(lines, width, height), keeping the strings of
+// lines that only need padding instead of copying them.
+void fillBodyInPlace(std::vector<std::string>& lines, int width, int height);
+
 // The first min(n, size) lines; empty when n < 1.
 std::vector<std::string> limitRawLines(const std::vector<std::string>& lines, int n);
 

@@ -302,6 +302,23 @@ TEST(AppendFitLine, AppendsWhatFitLineReturns) {
   check();
 }
 
+TEST(FillBodyInPlace, GivesWhatFillBodyReturns) {
+  const std::vector<std::string> glyphs = glyphTexts();
+  std::vector<std::string> lines(glyphs.begin(), glyphs.begin() + 40);
+  lines.push_back(kFiveWide);
+  for (const bool marquee : {false, true}) {
+    setMarquee(2, marquee);
+    for (const int width : {0, 1, 3, 12, 40}) {
+      for (const int height : {-1, 0, 5, 41, 60}) {
+        std::vector<std::string> got = lines;
+        fillBodyInPlace(got, width, height);
+        EXPECT_EQ(got, fillBody(lines, width, height)) << width << " " << height;
+      }
+    }
+  }
+  setMarquee(0, false);
+}
+
 TEST(AnsiSequenceLength, MeasuresOneSequence) {
   EXPECT_EQ(ansiSequenceLength("\x1b[0m", 0), 4u);
   EXPECT_EQ(ansiSequenceLength("x\x1b[?25h", 1), 6u);
