@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "tui/format.hpp"
 #include "tui/text.hpp"
@@ -20,6 +21,20 @@ constexpr double kOneThird = 1.0 / 3.0;
 constexpr std::array<std::string_view, 8> kLevelsUnicode{
     "\u2581", "\u2582", "\u2583", "\u2584", "\u2585", "\u2586", "\u2587", "\u2588"};
 constexpr std::array<std::string_view, 8> kLevelsAscii{".", "_", "-", "=", "+", "*", "#", "@"};
+
+// A chart glyph of up to kCellBytes bytes, padded with zero bytes.
+constexpr std::size_t kCellBytes = 3;
+struct Cell {
+  std::array<char, kCellBytes> bytes{};
+  std::size_t size = 0;
+};
+
+Cell toCell(std::string_view glyph) {
+  Cell c;
+  c.size = std::min(glyph.size(), kCellBytes);
+  std::copy_n(glyph.begin(), c.size, c.bytes.begin());
+  return c;
+}
 
 // Go's %.Nf: the same digits as fmt's fixed format, and Go's spelling of the
 // values that have none.
@@ -127,29 +142,32 @@ std::vector<std::string> axisChartLines(const Style& style, std::span<const doub
   const std::string_view axis = style.ASCII ? "|" : "\u2502";
   const std::string_view dot = style.ASCII ? "*" : "\u2022";
   const std::string_view base = style.ASCII ? "-" : "\u2500";
-  // Each row gets room for the widest glyph at every point and is cut to
-  // the bytes written afterwards, so the points are stored without a size
-  // check or a call each.
-  const std::size_t cell = std::max(dot.size(), base.size());
+  // Each row gets room for a full cell at every point and is cut to the
+  // bytes used afterwards. Every point copies a whole cell and moves on by
+  // its glyph's length, so that storing a point takes no branch on which of
+  // the glyphs it is; the bytes past a short glyph are overwritten by the
+  // next point or cut off.
+  const Cell dotCell = toCell(dot);
+  const Cell blankCell = toCell(" ");
+  const Cell baseCell = toCell(base);
   std::array<std::size_t, kChartRows> used{};
   for (std::size_t k = 0; k < rows.size(); ++k) {
     std::string& r = rows[k];
     r = padRight(cleanLine(r, lw), lw);
     r.append(axis);
     used[k] = r.size();
-    r.resize(r.size() + cell * points);
+    r.resize(r.size() + kCellBytes * points);
   }
-  const auto put = [&rows, &used](std::size_t k, std::string_view glyph) {
-    char* at = rows[k].data() + used[k];
-    for (const char c : glyph) *at++ = c;
-    used[k] += glyph.size();
+  const auto put = [&rows, &used](std::size_t k, const Cell& cell) {
+    std::memcpy(rows[k].data() + used[k], cell.bytes.data(), kCellBytes);
+    used[k] += cell.size;
   };
   // One pass over the buckets fills all three rows.
-  forEachBucket(values, n, [&put, dot, base, lo = mm.lo, hi = mm.hi](double p) {
+  forEachBucket(values, n, [&put, &dotCell, &blankCell, &baseCell, lo = mm.lo, hi = mm.hi](double p) {
     const int row = chartPointRow(p, lo, hi);
-    put(0, row == 0 ? dot : " ");
-    put(1, row == 1 ? dot : " ");
-    put(2, row == 2 ? dot : base);
+    put(0, row == 0 ? dotCell : blankCell);
+    put(1, row == 1 ? dotCell : blankCell);
+    put(2, row == 2 ? dotCell : baseCell);
   });
   out.reserve(kChartLines);
   for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -179,9 +197,10 @@ std::string chartTimeLabel(const komari::NullTime& t) { return nullableDateTime(
 int chartPointRow(double v, double lo, double hi) {
   if (lo == hi) return 1;
   const double f = (v - lo) / (hi - lo);
-  if (f >= kTwoThirds) return 0;
-  if (f >= kOneThird) return 1;
-  return 2;
+  // Counted instead of branched on, since the row changes from point to
+  // point without a pattern to predict: 0 from two thirds on, 1 from one
+  // third on, 2 below and for NaN, which compares false.
+  return 2 - static_cast<int>(f >= kOneThird) - static_cast<int>(f >= kTwoThirds);
 }
 
 std::vector<double> downsampleValues(std::span<const double> values, int n) {
