@@ -135,13 +135,6 @@ double trafficPercent(std::int64_t up, std::int64_t down, std::int64_t limit,
   return static_cast<double>(used) / static_cast<double>(limit) * 100;
 }
 
-double percent(std::int64_t part, std::int64_t total) {
-  if (total <= 0) return 0;
-  return static_cast<double>(part) / static_cast<double>(total) * 100;
-}
-
-std::int64_t firstNonZero(std::int64_t a, std::int64_t b) { return a != 0 ? a : b; }
-
 std::string valueOr(std::string_view s, std::string_view fallback) {
   if (base::trimSpace(s).empty()) return std::string(fallback);
   return std::string(s);

@@ -51,11 +51,15 @@ std::string coreText(const komari::Node& node);
 double trafficPercent(std::int64_t up, std::int64_t down, std::int64_t limit,
                       std::string_view type);
 
-// part / total × 100, or 0 when total <= 0.
-double percent(std::int64_t part, std::int64_t total);
+// part / total × 100, or 0 when total <= 0. Defined here so that the loops
+// over a window's samples inline it and keep their sums in registers.
+inline double percent(std::int64_t part, std::int64_t total) {
+  if (total <= 0) return 0;
+  return static_cast<double>(part) / static_cast<double>(total) * 100;
+}
 
 // `a`, or `b` when `a` is 0.
-std::int64_t firstNonZero(std::int64_t a, std::int64_t b);
+inline std::int64_t firstNonZero(std::int64_t a, std::int64_t b) { return a != 0 ? a : b; }
 
 // `s` unchanged, or `fallback` when `s` is blank.
 std::string valueOr(std::string_view s, std::string_view fallback);
