@@ -128,8 +128,8 @@ int boxGlyphColumns(unsigned char b1, unsigned char b2) {
 // for any other run. The run has that form exactly when every byte is one of
 // the three kinds and a byte is a continuation byte just when one of the two
 // bytes before it is 0xE2, with neither of the last two bytes being 0xE2.
-// The loop has no branch, so that it stays cheap on rows that mix blanks and
-// glyphs and the compiler can vectorise it.
+// The loops have no branch, so that they stay cheap on rows that mix blanks
+// and glyphs and the compiler can vectorise them.
 int plainRunWidth(const unsigned char* p, std::size_t n) {
   if (n < 2) return n == 1 && isPlainAscii(p[0]) ? 1 : (n == 0 ? 0 : -1);
   // The first two bytes have fewer bytes before them.
@@ -141,18 +141,31 @@ int plainRunWidth(const unsigned char* p, std::size_t n) {
     bad |= static_cast<unsigned>(!(isPlainAscii(b) || isBoxLead(b) || isContinuation(b)));
     width += static_cast<unsigned>(isPlainAscii(b) || isBoxLead(b));
   }
-  for (std::size_t i = 2; i < n; ++i) {
-    const unsigned char b = p[i];
-    const unsigned char b1 = p[i - 1];
-    const bool lead2 = isBoxLead(p[i - 2]);
-    const bool ascii = isPlainAscii(b);
-    const bool lead = isBoxLead(b);
-    const bool cont = isContinuation(b);
-    bad |= static_cast<unsigned>(cont != (isBoxLead(b1) || lead2)) |
-           static_cast<unsigned>(!(ascii || lead || cont));
-    // A wide glyph adds its second column at its last byte.
-    const bool wide = lead2 && boxGlyphColumns(b1, b) == 2;
-    width += static_cast<unsigned>(ascii || lead) + static_cast<unsigned>(wide);
+  // The flags and columns of the other bytes are summed in single bytes
+  // over blocks, which the vectorised loop handles sixteen at a time; a byte
+  // adds at most two columns, so a block of 127 cannot overflow. In a run of
+  // the accepted form the bytes that are not continuation bytes are exactly
+  // the ASCII bytes and the lead bytes, each one column.
+  constexpr std::size_t kBlock = 127;
+  for (std::size_t start = 2; start < n; start += kBlock) {
+    const std::size_t end = std::min(n, start + kBlock);
+    unsigned char blockBad = 0;
+    unsigned char blockWidth = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      const unsigned char b = p[i];
+      const unsigned char b1 = p[i - 1];
+      const unsigned char b2 = p[i - 2];
+      const auto cont = static_cast<unsigned char>(isContinuation(b));
+      const auto afterLead = static_cast<unsigned char>(isBoxLead(b1) | isBoxLead(b2));
+      const auto known =
+          static_cast<unsigned char>(isPlainAscii(b) | isBoxLead(b) | isContinuation(b));
+      blockBad = static_cast<unsigned char>(blockBad | (cont ^ afterLead) | (known ^ 1U));
+      // A wide glyph adds its second column at its last byte.
+      const auto wide = static_cast<unsigned char>(isBoxLead(b2) & (boxGlyphColumns(b1, b) == 2));
+      blockWidth = static_cast<unsigned char>(blockWidth + (cont ^ 1U) + wide);
+    }
+    bad |= blockBad;
+    width += blockWidth;
   }
   bad |= static_cast<unsigned>(isBoxLead(p[n - 1]) || isBoxLead(p[n - 2]));
   return bad != 0 ? -1 : static_cast<int>(width);

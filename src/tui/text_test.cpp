@@ -201,7 +201,8 @@ std::vector<std::string> glyphTexts() {
   for (int n = 0; n < 4000; ++n) {
     std::string t;
     seed = seed * 1664525u + 1013904223u;
-    const std::uint32_t len = (seed >> 24) % 48;
+    // Every fourth text is long enough to span several blocks of bytes.
+    const std::uint32_t len = (seed >> 24) % 48 + (n % 4 == 0 ? 120 : 0);
     // Most texts draw from the first pieces only, so that long valid runs
     // occur as well as broken ones.
     const std::uint32_t kinds = (n % 3 == 0) ? std::size(pieces) : (n % 3 == 1 ? 12 : 24);
@@ -211,6 +212,11 @@ std::vector<std::string> glyphTexts() {
     }
     out.push_back(t);
   }
+  // Long runs of one-column bytes and of wide glyphs fill whole blocks.
+  out.push_back(std::string(1000, 'x'));
+  std::string wide;
+  for (int k = 0; k < 300; ++k) wide += "\u2E80";
+  out.push_back(wide + std::string(300, '-') + wide);
   return out;
 }
 
