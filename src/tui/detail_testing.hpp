@@ -2,10 +2,7 @@
 // Fixtures shared by the detail layer's unit tests: a node, its live status
 // and helpers to build a DetailInput without an App or a terminal.
 
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -13,23 +10,14 @@
 #include "komari/snapshot.hpp"
 #include "tui/app.hpp"
 #include "tui/detail_section.hpp"
+#include "tui/tui_testing.hpp"
 
 namespace tarn::tui::testing {
 
-inline constexpr std::int64_t kGiB = 1024LL * 1024 * 1024;
-
-// Times in the tests are formatted in UTC, whatever the machine's zone.
-inline void useUTC() {
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
-}
-
 // A valid time at the given UTC calendar second.
 inline komari::NullTime utc(int y, unsigned mo, unsigned d, int h, int mi, int s) {
-  using namespace std::chrono;
-  const sys_days date = year{y} / month{mo} / day{d};
   komari::NullTime t;
-  t.time.instant = time_point_cast<base::Nanos>(date + hours{h} + minutes{mi} + seconds{s});
+  t.time.instant = at(y, mo, d, h, mi, s);
   t.valid = true;
   return t;
 }

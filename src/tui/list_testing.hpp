@@ -2,10 +2,7 @@
 // Fixtures shared by the list layer's unit tests: small fleets built in code
 // and the padding that the expected lines need.
 
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,22 +11,13 @@
 #include "komari/records.hpp"
 #include "komari/snapshot.hpp"
 #include "tui/app.hpp"
+#include "tui/tui_testing.hpp"
 
 namespace tarn::tui::listtest {
 
-inline constexpr std::int64_t kGiB = 1024LL * 1024 * 1024;
-
-// Times in the tests are formatted in UTC, whatever the machine's zone.
-inline void useUTC() {
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
-}
-
-inline base::SysTime at(int y, unsigned mo, unsigned d, int h, int mi, int s) {
-  using namespace std::chrono;
-  const sys_days date = year{y} / month{mo} / day{d};
-  return time_point_cast<base::Nanos>(date + hours{h} + minutes{mi} + seconds{s});
-}
+using testing::at;
+using testing::kGiB;
+using testing::useUTC;
 
 // `s` followed by blanks up to `width` code points; every expected text in
 // these tests is made of one-column characters, so this is its display width.
