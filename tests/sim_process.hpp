@@ -90,10 +90,10 @@ class SimProcess {
   void reset() const { post("/__sim/reset", ""); }
 
   /// Sets a fault at run time: "METHOD=KIND", "METHOD=" to clear one, "clear" for all.
-  void setFault(const std::string& spec) const { post("/__sim/fault", spec); }
+  void setFault(const std::string& setting) const { post("/__sim/fault", setting); }
 
   /// Flips a reply-shape switch at run time, e.g. "time-format=offset".
-  void setOption(const std::string& spec) const { post("/__sim/option", spec); }
+  void setOption(const std::string& setting) const { post("/__sim/option", setting); }
 
   /// Stops the child now (SIGTERM, SIGKILL after 5 s) and returns its exit
   /// status, 128+signal when it was killed, or -1 when it had already been reaped.

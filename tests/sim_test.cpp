@@ -583,7 +583,7 @@ TEST(SimFaults, EachKindShapesTheReply) {
 
   struct Row {
     const char* name;
-    std::string spec;
+    std::string setting;
     std::function<void(const Reply&)> check;
   };
   const Row rows[] = {
@@ -617,7 +617,7 @@ TEST(SimFaults, EachKindShapesTheReply) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     sim.setFault("clear");
-    sim.setFault(row.spec);
+    sim.setFault(row.setting);
     row.check(rpc(sim, "common:getNodes"));
   }
   sim.setFault("clear");

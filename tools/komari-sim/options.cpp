@@ -128,17 +128,17 @@ std::optional<Fault> parseFault(const std::string& kind) {
   return f;
 }
 
-std::string applyFaultSpec(const std::string& spec, std::map<std::string, Fault>& faults) {
-  if (spec == "clear") {
+std::string applyFaultSetting(const std::string& setting, std::map<std::string, Fault>& faults) {
+  if (setting == "clear") {
     faults.clear();
     return {};
   }
-  auto eq = spec.find('=');
+  auto eq = setting.find('=');
   if (eq == std::string::npos || eq == 0) {
-    return "fault wants METHOD=KIND, got \"" + spec + "\"";
+    return "fault wants METHOD=KIND, got \"" + setting + "\"";
   }
-  const std::string method = spec.substr(0, eq);
-  const std::string kind = spec.substr(eq + 1);
+  const std::string method = setting.substr(0, eq);
+  const std::string kind = setting.substr(eq + 1);
   if (kind.empty()) {
     faults.erase(method);
     return {};
@@ -151,13 +151,13 @@ std::string applyFaultSpec(const std::string& spec, std::map<std::string, Fault>
   return {};
 }
 
-std::string applyShapeOption(const std::string& spec, Shape& shape) {
-  auto eq = spec.find('=');
+std::string applyShapeOption(const std::string& setting, Shape& shape) {
+  auto eq = setting.find('=');
   if (eq == std::string::npos) {
-    return "option wants NAME=VALUE, got \"" + spec + "\"";
+    return "option wants NAME=VALUE, got \"" + setting + "\"";
   }
-  const std::string name = spec.substr(0, eq);
-  const std::string value = spec.substr(eq + 1);
+  const std::string name = setting.substr(0, eq);
+  const std::string value = setting.substr(eq + 1);
   bool flag = false;
   if (name == "time-format") {
     auto tf = parseTimeFormat(value);
@@ -263,7 +263,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       }
     } else if (arg == "--fault") {
       if (!take()) return std::nullopt;
-      if (auto e = applyFaultSpec(value, o.faults); !e.empty()) {
+      if (auto e = applyFaultSetting(value, o.faults); !e.empty()) {
         error = e;
         return std::nullopt;
       }

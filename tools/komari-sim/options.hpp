@@ -59,13 +59,13 @@ std::optional<Fault> parseFault(const std::string& kind);
 
 /// Applies "METHOD=KIND" (or "METHOD=" to clear, "clear" to clear all) to the
 /// fault table. Returns an error text, empty on success.
-std::string applyFaultSpec(const std::string& spec, std::map<std::string, Fault>& faults);
+std::string applyFaultSetting(const std::string& setting, std::map<std::string, Fault>& faults);
 
 /// Applies "NAME=VALUE" to the reply shapes, with NAME one of the switch names
 /// of the command line without dashes (time-format, load-records,
 /// traffic-names, legacy-permission-error, list-clients, private-site,
 /// public-info-method, latency). Returns an error text, empty on success.
-std::string applyShapeOption(const std::string& spec, Shape& shape);
+std::string applyShapeOption(const std::string& setting, Shape& shape);
 
 /// Parses the command line; on failure returns the message to print.
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);

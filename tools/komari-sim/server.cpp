@@ -381,7 +381,7 @@ void SimServer::routes() {
     std::string error;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      error = applyFaultSpec(req.body, faults_);
+      error = applyFaultSetting(req.body, faults_);
     }
     if (!error.empty()) {
       res.status = 400;
