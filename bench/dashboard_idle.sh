@@ -5,13 +5,13 @@
 # private resident memory (RssAnon) and bytes written to the terminal.
 #
 # usage: bench/dashboard_idle.sh [BUILD_DIR] [SECONDS]
-#   BUILD_DIR  holds tarn and tools/komari-sim/komari-sim (default: build/release)
+#   BUILD_DIR  holds tarn and tools/komari-sim/komari-sim (default: build/bench)
 #   SECONDS    length of the measured window (default: 60)
 # Goal: tarn's processor time at most a fifth of htop's, and less private
 # memory than htop.
 set -euo pipefail
 
-build=${1:-build/release}
+build=${1:-build/bench}
 secs=${2:-60}
 tarn=$(realpath "$build/tarn")
 sim=$(realpath "$build/tools/komari-sim/komari-sim")

@@ -1,19 +1,43 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and benchmarking tarn need.
 # Cheap when everything is present: one dpkg query, no apt call.
+#
+#   scripts/bootstrap.sh [GROUP...]
+#
+# Groups: build (tarn alone), demo (tarn and the simulated server), test (the
+# default: everything the tests and benchmarks use).
 set -euo pipefail
 
-packages=(
+build=(
   build-essential cmake ninja-build pkg-config git
   libcurl4-openssl-dev libssl-dev libsimdjson-dev libfmt-dev libarchive-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+)
+demo=("${build[@]}" libcpp-httplib-dev)
+test=("${demo[@]}"
+  libgtest-dev libgmock-dev libbenchmark-dev
   tmux jq htop zip g++-mingw-w64-x86-64
 )
 
-installed=" $(dpkg-query -W -f='${db:Status-Status}:${Package} ' "${packages[@]}" 2>/dev/null | tr ' ' '\n' | sed -n 's/^installed://p' | tr '\n' ' ') "
+[ $# -eq 0 ] && set -- test
+packages=()
+for group in "$@"; do
+  case "$group" in
+    build) packages+=("${build[@]}") ;;
+    demo) packages+=("${demo[@]}") ;;
+    test) packages+=("${test[@]}") ;;
+    *) echo "bootstrap: unknown group \"$group\" (build, demo, test)" >&2; exit 2 ;;
+  esac
+done
+
+# dpkg-query exits 1 when any named package is unknown or not installed; what
+# it printed for the others is still right, so its status is not ours.
+status=$(dpkg-query -W -f='${db:Status-Status}:${Package} ' "${packages[@]}" 2>/dev/null || true)
+installed=" $(tr ' ' '\n' <<<"$status" | sed -n 's/^installed://p' | tr '\n' ' ') "
 missing=()
 for p in "${packages[@]}"; do
-  case "$installed" in *" $p "*) ;; *) missing+=("$p") ;; esac
+  case "$installed" in *" $p "*) continue ;; esac
+  case " ${missing[*]-} " in *" $p "*) continue ;; esac
+  missing+=("$p")
 done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
@@ -29,10 +53,11 @@ else
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-if ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
-  "${sudo[@]}" apt-get update -qq >/dev/null || true
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || {
-    echo "bootstrap: could not install: ${missing[*]}" >&2
+# A fresh machine may have no package lists yet: update once and try again.
+if ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1; then
+  "${sudo[@]}" apt-get update -qq >/dev/null 2>&1 || true
+  if ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
+    echo "bootstrap: apt-get could not install: ${missing[*]}" >&2
     exit 1
-  }
+  fi
 fi

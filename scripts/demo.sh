@@ -3,8 +3,8 @@
 # simulated Komari server. Extra arguments go to tarn (for example --line).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/bootstrap.sh
-cmake --preset release >/dev/null
+scripts/bootstrap.sh demo
+cmake --preset release -DTARN_BUILD_SIM=ON >/dev/null
 cmake --build --preset release >/dev/null
 
 out=$(mktemp)
