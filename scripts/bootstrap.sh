@@ -54,9 +54,9 @@ fi
 
 export DEBIAN_FRONTEND=noninteractive
 # A fresh machine may have no package lists yet: update once and try again.
-if ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1; then
-  "${sudo[@]}" apt-get update -qq >/dev/null 2>&1 || true
-  if ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
+if ! "${sudo[@]}" apt-get install -o DPkg::Lock::Timeout=300 -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1; then
+  "${sudo[@]}" apt-get update -o DPkg::Lock::Timeout=300 -qq >/dev/null 2>&1 || true
+  if ! "${sudo[@]}" apt-get install -o DPkg::Lock::Timeout=300 -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
     echo "bootstrap: apt-get could not install: ${missing[*]}" >&2
     exit 1
   fi

@@ -44,14 +44,14 @@ run() {  # runs bootstrap.sh with ARGS; sets $status, $err
 # The package list as the script names it, taken from a run where nothing is installed.
 : >"$work/installed"
 run build
-all_build=$(sed -n 's/^install -y -qq --no-install-recommends //p' "$work/apt.log" | head -n 1)
+all_build=$(sed -n 's/^install -o DPkg::Lock::Timeout=300 -y -qq --no-install-recommends //p' "$work/apt.log" | head -n 1)
 
 # Some packages missing: apt-get is asked for exactly those.
 tr ' ' '\n' <<<"$all_build" | grep -v -e '^cmake$' -e '^libfmt-dev$' >"$work/installed"
 run build
 check "some missing: exit 0" test "$status" -eq 0
 check "some missing: asks for exactly cmake and libfmt-dev" \
-  test "$(head -n 1 "$work/apt.log")" = "install -y -qq --no-install-recommends cmake libfmt-dev"
+  test "$(head -n 1 "$work/apt.log")" = "install -o DPkg::Lock::Timeout=300 -y -qq --no-install-recommends cmake libfmt-dev"
 check "some missing: says what it installs" grep -q 'bootstrap: installing cmake libfmt-dev' <<<"$err"
 
 # All present: apt-get is never called and nothing is printed.
@@ -69,12 +69,12 @@ rm -f "$work/apt-fails"
 check "apt-get failing: status 1" test "$status" -eq 1
 check "apt-get failing: clear message" grep -q 'bootstrap: apt-get could not install: git' <<<"$err"
 check "apt-get failing: updates the lists before the second try" \
-  test "$(sed -n 2p "$work/apt.log")" = "update -qq"
+  test "$(sed -n 2p "$work/apt.log")" = "update -o DPkg::Lock::Timeout=300 -qq"
 
 # The default group covers every other group, and each package is asked for once.
 : >"$work/installed"
 run
-default=$(sed -n 's/^install -y -qq --no-install-recommends //p' "$work/apt.log" | head -n 1)
+default=$(sed -n 's/^install -o DPkg::Lock::Timeout=300 -y -qq --no-install-recommends //p' "$work/apt.log" | head -n 1)
 check "default group includes the build group" \
   test -z "$(comm -23 <(tr ' ' '\n' <<<"$all_build" | sort) <(tr ' ' '\n' <<<"$default" | sort))"
 check "no package named twice" test -z "$(tr ' ' '\n' <<<"$default" | sort | uniq -d)"
