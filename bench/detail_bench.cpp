@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tui/app.hpp"
+#include "tui/state/app.hpp"
 #include "tui/frame.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tui/app.hpp"
+#include "tui/state/app.hpp"
 #include "tui/frame.hpp"
 
 namespace {

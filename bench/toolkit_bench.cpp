@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tui/chart.hpp"
-#include "tui/style.hpp"
-#include "tui/text.hpp"
+#include "tui/draw/chart.hpp"
+#include "tui/draw/style.hpp"
+#include "tui/draw/text.hpp"
 
 namespace {
 

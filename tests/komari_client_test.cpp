@@ -12,7 +12,7 @@
 #include <set>
 #include <thread>
 
-#include "base/test_support.hpp"
+#include "testing/test_support.hpp"
 #include "komari/client.hpp"
 #include "fixed_reply_server.hpp"
 #include "sim_process.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/test_support.hpp"
+#include "testing/test_support.hpp"
 #include "child_process.hpp"
 #include "fixed_reply_server.hpp"
 #include "sim_process.hpp"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "base/test_support.hpp"
+#include "testing/test_support.hpp"
 #include "base/text.hpp"
 #include "fake_gitea.hpp"
 #include "update/auth.hpp"

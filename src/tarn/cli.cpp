@@ -14,7 +14,7 @@
 #include "tarn/commands.hpp"
 #include "tarn/flags.hpp"
 #include "tarn/summary.hpp"
-#include "tui/app.hpp"
+#include "tui/loop.hpp"
 
 namespace tarn::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/test_support.hpp"
+#include "testing/test_support.hpp"
 
 namespace tarn::cli {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tui/app.hpp"
-#include "tui/console.hpp"
+#include "tui/state/app.hpp"
+#include "tui/console/console.hpp"
 
 namespace tarn::tui {
 

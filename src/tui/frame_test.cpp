@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "tui/console_testing.hpp"
-#include "tui/detail_layer.hpp"
-#include "tui/header.hpp"
-#include "tui/line_layout.hpp"
-#include "tui/sheet_layout.hpp"
-#include "tui/text.hpp"
+#include "tui/console/console_testing.hpp"
+#include "tui/detail/layer.hpp"
+#include "tui/list/header.hpp"
+#include "tui/list/line_layout.hpp"
+#include "tui/list/sheet_layout.hpp"
+#include "tui/draw/text.hpp"
 
 namespace tarn::tui {
 namespace {

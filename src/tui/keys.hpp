@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/context.hpp"
-#include "tui/app.hpp"
-#include "tui/channel.hpp"
-#include "tui/console.hpp"
+#include "tui/state/app.hpp"
+#include "tui/state/channel.hpp"
+#include "tui/console/console.hpp"
 
 namespace tarn::tui {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tui/console_testing.hpp"
+#include "tui/console/console_testing.hpp"
 
 namespace tarn::tui {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "tui/frame.hpp"
 #include "tui/keys.hpp"
-#include "tui/memory.hpp"
+#include "tui/console/memory.hpp"
 #include "tui/ticker.hpp"
 
 namespace tarn::tui {

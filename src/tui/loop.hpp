@@ -13,8 +13,8 @@
 #include "base/time.hpp"
 #include "komari/records.hpp"
 #include "komari/snapshot.hpp"
-#include "tui/app.hpp"
-#include "tui/console.hpp"
+#include "tui/state/app.hpp"
+#include "tui/console/console.hpp"
 
 namespace tarn::tui {
 
@@ -48,6 +48,11 @@ struct LoopOptions {
   // The refresh timer's period; app.refreshInterval when zero.
   base::Clock::duration refreshPeriod{0};
 };
+
+// Runs the dashboard until a quit key or the end of `ctx`. Returns
+// "enter raw mode: ..." when the console cannot be set up; the context's error
+// when it ended; nothing on a normal quit.
+base::Status Run(App& app, const base::Context& ctx);
 
 // Run with the given replacements.
 base::Status Run(App& app, const base::Context& ctx, LoopOptions options);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/context.hpp"
-#include "tui/channel.hpp"
+#include "tui/state/channel.hpp"
 
 namespace tarn::tui {
 

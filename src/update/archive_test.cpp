@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/test_support.hpp"
+#include "testing/test_support.hpp"
 #include "update/platform.hpp"
 
 namespace tarn::update {

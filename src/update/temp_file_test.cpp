@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "base/test_support.hpp"
+#include "testing/test_support.hpp"
 
 namespace tarn::update {
 namespace {

@@ -1,0 +1,246 @@
+// The Windows console: console modes through kernel32.dll, virtual-terminal
+// output, Ctrl-C and Ctrl-Break through the console control handler.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "tui/console/console.hpp"
+#include "tui/console/console_modes.hpp"
+
+namespace tarn::tui {
+namespace {
+
+struct Coord {
+  std::int16_t X = 0;
+  std::int16_t Y = 0;
+};
+
+// Laid out as the platform's CONSOLE_SCREEN_BUFFER_INFO.
+struct ConsoleScreenBufferInfo {
+  Coord Size;
+  Coord CursorPosition;
+  std::uint16_t Attributes = 0;
+  SmallRect Window;
+  Coord MaximumWindowSize;
+};
+
+using GetConsoleModeFn = BOOL(WINAPI*)(HANDLE, DWORD*);
+using SetConsoleModeFn = BOOL(WINAPI*)(HANDLE, DWORD);
+using GetConsoleScreenBufferInfoFn = BOOL(WINAPI*)(HANDLE, ConsoleScreenBufferInfo*);
+
+// The three console functions, located by name on first use.
+struct Kernel32 {
+  GetConsoleModeFn getConsoleMode = nullptr;
+  SetConsoleModeFn setConsoleMode = nullptr;
+  GetConsoleScreenBufferInfoFn getConsoleScreenBufferInfo = nullptr;
+};
+
+template <class Fn>
+Fn lookup(HMODULE module, const char* name) {
+  if (module == nullptr) return nullptr;
+  // Going through a generic function pointer keeps the conversion well-formed.
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
+}
+
+const Kernel32& kernel32() {
+  static const Kernel32 k = [] {
+    Kernel32 out;
+    HMODULE module = ::LoadLibraryW(L"kernel32.dll");
+    out.getConsoleMode = lookup<GetConsoleModeFn>(module, "GetConsoleMode");
+    out.setConsoleMode = lookup<SetConsoleModeFn>(module, "SetConsoleMode");
+    out.getConsoleScreenBufferInfo =
+        lookup<GetConsoleScreenBufferInfoFn>(module, "GetConsoleScreenBufferInfo");
+    return out;
+  }();
+  return k;
+}
+
+// The message of the thread's last system error, or "invalid argument" when
+// there is none.
+base::Error lastError() {
+  const DWORD code = ::GetLastError();
+  if (code == 0) return base::Error("invalid argument");
+  char* text = nullptr;
+  const DWORD n = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message =
+      n > 0 && text != nullptr ? std::string(text, n) : "error " + std::to_string(code);
+  if (text != nullptr) ::LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return base::Error(std::move(message));
+}
+
+base::Result<std::uint32_t> getConsoleMode(HANDLE handle) {
+  DWORD mode = 0;
+  auto fn = kernel32().getConsoleMode;
+  if (fn == nullptr || fn(handle, &mode) == 0) return std::unexpected(lastError());
+  return static_cast<std::uint32_t>(mode);
+}
+
+base::Status setConsoleMode(HANDLE handle, std::uint32_t mode) {
+  auto fn = kernel32().setConsoleMode;
+  if (fn == nullptr || fn(handle, static_cast<DWORD>(mode)) == 0)
+    return std::unexpected(lastError());
+  return {};
+}
+
+void writeHandle(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 20));
+    if (::WriteFile(handle, bytes.data(), chunk, &written, nullptr) == 0 || written == 0) return;
+    bytes.remove_prefix(written);
+  }
+}
+
+// Interrupt notifications: the control handler runs on a thread of the
+// system's own and only posts here; the watcher thread waits on it.
+struct InterruptQueue {
+  std::mutex mu;
+  std::condition_variable cv;
+  int pending = 0;  // capacity 2, further events dropped
+  bool done = false;
+};
+
+std::mutex gInterruptMu;
+std::shared_ptr<InterruptQueue> gInterrupts;
+
+BOOL WINAPI onConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  std::shared_ptr<InterruptQueue> q;
+  {
+    std::lock_guard lock(gInterruptMu);
+    q = gInterrupts;
+  }
+  if (!q) return FALSE;
+  {
+    std::lock_guard lock(q->mu);
+    if (q->pending < 2) ++q->pending;
+  }
+  q->cv.notify_all();
+  return TRUE;
+}
+
+class WindowsConsole : public Console, public std::enable_shared_from_this<WindowsConsole> {
+ public:
+  base::Status enterRawMode() override {
+    std::lock_guard lock(mu_);
+    if (entered_) return {};
+    HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    auto inMode = getConsoleMode(in);
+    if (!inMode) return std::unexpected(inMode.error());
+    auto outMode = getConsoleMode(out);
+    if (!outMode) return std::unexpected(outMode.error());
+    if (auto st = setConsoleMode(in, rawInputMode(*inMode)); !st) return st;
+    if (auto st = setConsoleMode(out, rawOutputMode(*outMode)); !st) {
+      (void)setConsoleMode(in, *inMode);
+      return st;
+    }
+    input_ = in;
+    output_ = out;
+    inputMode_ = *inMode;
+    outputMode_ = *outMode;
+    entered_ = true;
+    writeHandle(output_, kEnterSequence);
+    return {};
+  }
+
+  void restore() override {
+    std::lock_guard lock(mu_);
+    if (!entered_) return;
+    (void)setConsoleMode(input_, inputMode_);
+    (void)setConsoleMode(output_, outputMode_);
+    writeHandle(output_, kRestoreSequence);
+    entered_ = false;
+  }
+
+  StopFn installSignalRestore(std::function<void()>) override {
+    auto q = std::make_shared<InterruptQueue>();
+    {
+      std::lock_guard lock(gInterruptMu);
+      gInterrupts = q;
+    }
+    ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    auto self = shared_from_this();
+    std::thread watcher([self, q] {
+      std::unique_lock lock(q->mu);
+      q->cv.wait(lock, [&] { return q->done || q->pending > 0; });
+      if (q->done) return;
+      lock.unlock();
+      self->restore();
+      ::SetConsoleCtrlHandler(nullptr, FALSE);
+      ::ExitProcess(130);
+    });
+    watcher.detach();
+    return [q] {
+      {
+        std::lock_guard lock(q->mu);
+        if (q->done) return;
+        q->done = true;
+      }
+      q->cv.notify_all();
+      ::SetConsoleCtrlHandler(onConsoleControl, FALSE);
+      std::lock_guard lock(gInterruptMu);
+      if (gInterrupts == q) gInterrupts.reset();
+    };
+  }
+
+  // Nothing tells a Windows console program about size changes; every frame
+  // measures the console again instead.
+  StopFn installResizeHandler(std::function<void()>) override {
+    return [] {};
+  }
+
+  TerminalSize terminalSize() override {
+    ConsoleScreenBufferInfo info{};
+    auto fn = kernel32().getConsoleScreenBufferInfo;
+    const bool ok = fn != nullptr && fn(::GetStdHandle(STD_OUTPUT_HANDLE), &info) != 0;
+    return sizeFromWindow(ok, info.Window);
+  }
+
+  void write(std::string_view bytes) override {
+    std::lock_guard lock(mu_);
+    writeHandle(::GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+  }
+
+  ReadOutcome read(std::span<char> buffer, std::size_t& got) override {
+    got = 0;
+    DWORD n = 0;
+    if (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buffer.data(),
+                   static_cast<DWORD>(buffer.size()), &n, nullptr) == 0) {
+      return ReadOutcome::failed;
+    }
+    if (n == 0) return ReadOutcome::endOfInput;
+    got = n;
+    return ReadOutcome::data;
+  }
+
+  // A Windows console has no job control.
+  void suspend() override {}
+
+ private:
+  std::mutex mu_;
+  bool entered_ = false;
+  HANDLE input_ = nullptr;
+  HANDLE output_ = nullptr;
+  std::uint32_t inputMode_ = 0;
+  std::uint32_t outputMode_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<Console> systemConsole() { return std::make_shared<WindowsConsole>(); }
+
+}  // namespace tarn::tui

@@ -1,0 +1,18 @@
+#include "tui/console/local_time.hpp"
+
+#include <chrono>
+
+namespace tarn::tui {
+
+std::tm localTime(base::SysTime t) {
+  const auto secs = std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
+  const auto tt = static_cast<std::time_t>(secs);
+  std::tm parts{};
+  if (localtime_r(&tt, &parts) == nullptr) {
+    parts = std::tm{};
+    parts.tm_mday = 1;
+  }
+  return parts;
+}
+
+}  // namespace tarn::tui

@@ -1,0 +1,19 @@
+#include "tui/console/local_time.hpp"
+
+#include <chrono>
+
+namespace tarn::tui {
+
+std::tm localTime(base::SysTime t) {
+  const auto secs = std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
+  const auto tt = static_cast<std::time_t>(secs);
+  std::tm parts{};
+  // The C runtime's localtime_s refuses instants before 1970.
+  if (localtime_s(&parts, &tt) != 0) {
+    parts = std::tm{};
+    parts.tm_mday = 1;
+  }
+  return parts;
+}
+
+}  // namespace tarn::tui

@@ -1,0 +1,10 @@
+#include "tui/console/memory.hpp"
+
+namespace tarn::tui {
+
+// The Windows heap returns freed blocks to the system on its own.
+void tuneAllocator() {}
+
+void releaseFreeMemory() {}
+
+}  // namespace tarn::tui

@@ -1,0 +1,39 @@
+#pragma once
+// The pieces of the detail screen above and inside its grid, for the body
+// renderer and for tests.
+
+#include <string>
+#include <vector>
+
+#include "komari/records.hpp"
+#include "tui/state/app.hpp"
+#include "tui/detail/section.hpp"
+#include "tui/draw/style.hpp"
+
+namespace tarn::tui {
+
+// " name  ● online  3d 4h  region -  seen 12:00:00", fitted to `width`, in bold.
+std::string detailIdentityLine(const Style& style, int width, const komari::Node& node,
+                               const komari::Status& status);
+// CPU, RAM and disk usage with bars; the network rates too from 104 columns on.
+std::string detailMetricStrip(const Style& style, int width, const komari::Node& node,
+                              const komari::Status& status);
+// The five tab labels with `tab` marked.
+std::string detailTabLine(const Style& style, int width, int tab);
+// The five window names with `window` marked.
+std::string detailWindowLine(const Style& style, int width, int window);
+// Identity line, metric strip, tab bar and window bar, in that order.
+std::vector<std::string> detailChromeLines(const App& app, int width, const komari::Node& node,
+                                           const komari::Status& status);
+
+// The cache entry of (uuid, app.window), or a zero entry when there is none.
+const NodeDetail& currentDetail(const App& app, const std::string& uuid);
+// The sections of the current tab; an unknown tab shows the overview.
+std::vector<DetailSection> detailSections(const App& app, const komari::Node& node,
+                                          const komari::Status& status);
+// All grid lines of the current tab (a multiple of seven), or one blank line
+// when the tab has no sections.
+std::vector<std::string> detailContentLines(const App& app, int width, const komari::Node& node,
+                                            const komari::Status& status);
+
+}  // namespace tarn::tui

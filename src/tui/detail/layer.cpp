@@ -1,0 +1,133 @@
+// One server's detail screen: four chrome lines over a scrolling grid of
+// section cards whose contents depend on the current tab.
+
+#include "tui/detail/layer.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+#include "base/text.hpp"
+#include "tui/detail/chrome.hpp"
+#include "tui/detail/section.hpp"
+#include "tui/detail/history.hpp"
+#include "tui/detail/meta.hpp"
+#include "tui/detail/node.hpp"
+#include "tui/detail/overview.hpp"
+#include "tui/detail/ping.hpp"
+#include "tui/draw/format.hpp"
+#include "tui/state/record_format.hpp"
+#include "tui/draw/text.hpp"
+
+namespace tarn::tui {
+namespace {
+
+constexpr int kChromeLines = 4;
+
+int wantedColumns(int width) { return width < kDetailTwoColumnWidth ? 1 : 2; }
+
+const komari::Status& zeroStatus() {
+  static const komari::Status zero{};
+  return zero;
+}
+
+const NodeDetail& zeroDetail() {
+  static const NodeDetail zero{};
+  return zero;
+}
+
+}  // namespace
+
+const NodeDetail& currentDetail(const App& app, const std::string& uuid) {
+  const auto it = app.nodeDetail.find(DetailKey{uuid, app.window});
+  return it != app.nodeDetail.end() ? it->second : zeroDetail();
+}
+
+std::vector<DetailSection> detailSections(const App& app, const komari::Node& node,
+                                          const komari::Status& status) {
+  const std::string auth = authText(app.snapshot.Me);
+  const DetailInput in{node,
+                       status,
+                       app.snapshot,
+                       currentDetail(app, node.UUID),
+                       app.style,
+                       app.window,
+                       app.client != nullptr && app.client->HasAPIKey(),
+                       auth};
+  switch (app.tab) {
+    case 1:
+      return nodeInfoSections(in);
+    case 2:
+      return historySections(in);
+    case 3:
+      return pingSections(in);
+    case 4:
+      return metaSections(in);
+    default:
+      return overviewSections(in);
+  }
+}
+
+std::vector<std::string> detailContentLines(const App& app, int width, const komari::Node& node,
+                                            const komari::Status& status) {
+  const std::vector<DetailSection> sections = detailSections(app, node, status);
+  if (sections.empty()) return {fitLine("", width)};
+  return detailSectionGrid(app.style, sections, width, wantedColumns(width));
+}
+
+std::vector<std::string> renderDetailBody(App& app, int width, int height) {
+  if (height <= 0) return {};
+  const std::vector<komari::Node>& nodes = app.snapshot.Nodes;
+  if (nodes.empty()) {
+    return fillBody({app.loading ? "Loading nodes..." : "No nodes returned by Komari."}, width,
+                    height);
+  }
+  const int count = static_cast<int>(nodes.size());
+  if (app.selected >= count) app.selected = count - 1;
+  if (app.selected < 0) app.selected = 0;
+  const komari::Node& node = nodes[static_cast<std::size_t>(app.selected)];
+  const auto found = app.snapshot.Status.find(node.UUID);
+  const komari::Status& status =
+      found != app.snapshot.Status.end() ? found->second : zeroStatus();
+
+  std::vector<std::string> lines = detailChromeLines(app, width, node, status);
+  int content = height - kChromeLines;
+  if (content <= 0) {
+    lines.resize(static_cast<std::size_t>(std::max(height - 1, 0)));
+    content = 1;
+  }
+  const bool wholeRows = content >= kDetailCardHeight;
+  if (wholeRows) {
+    content -= content % kDetailCardHeight;
+    app.scroll -= app.scroll % kDetailCardHeight;
+  }
+
+  // The content is detailContentLines; only the card rows inside the window
+  // are drawn, since the sections alone tell how many rows there are.
+  const std::vector<DetailSection> sections = detailSections(app, node, status);
+  const int wanted = wantedColumns(width);
+  const int total = sections.empty()
+                        ? 1
+                        : detailGridRows(sections.size(), width, wanted) * kDetailCardHeight;
+  int maxScroll = std::max(total - content, 0);
+  if (wholeRows) maxScroll -= maxScroll % kDetailCardHeight;
+  app.scroll = std::max(std::min(app.scroll, maxScroll), 0);
+
+  const int end = std::min(app.scroll + content, total);
+  if (sections.empty()) {
+    if (app.scroll < end) lines.push_back(fitLine("", width));
+  } else if (app.scroll < end) {
+    const int firstRow = app.scroll / kDetailCardHeight;
+    const int lastRow = (end - 1) / kDetailCardHeight;
+    std::vector<std::string> grid = detailSectionGridRows(app.style, sections, width, wanted,
+                                                          firstRow, lastRow - firstRow + 1);
+    for (int i = app.scroll; i < end; ++i) {
+      lines.push_back(std::move(grid[static_cast<std::size_t>(i - firstRow * kDetailCardHeight)]));
+    }
+  }
+  fillBodyInPlace(lines, width, height);
+  return lines;
+}
+
+}  // namespace tarn::tui

@@ -1,0 +1,14 @@
+#pragma once
+// One server's detail screen: chrome lines and the scrolling section grid; clamps app.selected and app.scroll.
+
+#include <string>
+#include <vector>
+
+#include "tui/state/app.hpp"
+
+namespace tarn::tui {
+
+// Exactly `height` lines, each fitted to `width`.
+std::vector<std::string> renderDetailBody(App& app, int width, int height);
+
+}  // namespace tarn::tui

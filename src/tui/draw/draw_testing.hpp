@@ -1,0 +1,57 @@
+#pragma once
+// Small fixtures the dashboard's test programs share: sizes, time zones set
+// for a test and calendar times built in code.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "base/time.hpp"
+
+namespace tarn::tui::testing {
+
+// Formats local time in a known zone and puts the previous zone back after.
+class ZoneGuard {
+ public:
+  explicit ZoneGuard(const char* zone) {
+    if (const char* old = std::getenv("TZ")) {
+      old_ = old;
+      hadOld_ = true;
+    }
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneGuard() {
+    if (hadOld_) {
+      setenv("TZ", old_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  ZoneGuard(const ZoneGuard&) = delete;
+  ZoneGuard& operator=(const ZoneGuard&) = delete;
+
+ private:
+  std::string old_;
+  bool hadOld_ = false;
+};
+
+inline constexpr std::int64_t kGiB = 1024LL * 1024 * 1024;
+
+// Times in the tests are formatted in UTC, whatever the machine's zone.
+inline void useUTC() {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+}
+
+// The instant of the given UTC calendar second.
+inline base::SysTime at(int y, unsigned mo, unsigned d, int h, int mi, int s) {
+  using namespace std::chrono;
+  const sys_days date = year{y} / month{mo} / day{d};
+  return time_point_cast<base::Nanos>(date + hours{h} + minutes{mi} + seconds{s});
+}
+
+}  // namespace tarn::tui::testing

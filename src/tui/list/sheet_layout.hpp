@@ -1,0 +1,36 @@
+#pragma once
+// The server list as a grid of boxed cards; reads and moves app.scroll (rows of cards).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "komari/records.hpp"
+#include "tui/state/app.hpp"
+
+namespace tarn::tui {
+
+// Exactly `height` lines, each fitted to `width`.
+std::vector<std::string> renderSheetBody(App& app, int width, int height);
+
+// How many cards share a row of a `width`-column body, and how wide each is.
+struct SheetGrid {
+  int columns = 1;
+  int cardWidth = 0;
+};
+// The grid for a body `width` columns wide: as many 40-column cards (plus
+// 2-column gaps) as fit, at least one.
+SheetGrid sheetGrid(int width);
+
+// The boxed card of the node at `index`: max(height, 5) lines of `width`
+// columns, highlighted when it is the selected node.
+std::vector<std::string> nodeCard(const App& app, int index, int width, int height,
+                                  const komari::Node& node);
+// At most `count` content lines of a card `width` columns wide inside its box.
+std::vector<std::string> overviewCard(const App& app, int index, int width, int count,
+                                      const komari::Node& node, const komari::Status& status);
+// One usage line of a card: label, percentage, coloured bar and `text`.
+std::string metricLine(const App& app, std::string_view label, std::string_view text, int width,
+                       double percent);
+
+}  // namespace tarn::tui

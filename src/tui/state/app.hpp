@@ -1,0 +1,104 @@
+#pragma once
+// The whole state of the dashboard. Only the event-loop thread reads or writes
+// an App; other threads reach it through the bounded queues below.
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/context.hpp"
+#include "base/result.hpp"
+#include "base/time.hpp"
+#include "komari/client.hpp"
+#include "komari/records.hpp"
+#include "komari/snapshot.hpp"
+#include "tui/state/channel.hpp"
+#include "tui/draw/style.hpp"
+
+namespace tarn::tui {
+
+enum class Mode { sheet, line };
+
+inline constexpr std::array<std::string_view, 5> detailTabs{"overview", "node", "history",
+                                                            "ping", "meta"};
+
+struct DetailWindow {
+  std::string_view name;
+  int hours;  // look-back; 0 for realtime
+};
+
+inline constexpr std::array<DetailWindow, 5> detailWindows{{
+    {"realtime", 0}, {"4h", 4}, {"1d", 24}, {"7d", 168}, {"30d", 720}}};
+
+struct DetailKey {
+  std::string UUID;
+  int Window = 0;
+  friend auto operator<=>(const DetailKey&, const DetailKey&) = default;
+};
+
+// Cached detail data of one node for one window.
+struct NodeDetail {
+  std::string UUID;
+  int Window = 0;
+  bool Loading = false;              // a fetch for this key is running
+  std::optional<base::Error> Err;    // first error of the last fetch
+  base::SysTime FetchedAt{};         // when the last fetch started
+  komari::RecentStatusResp Recent;
+  komari::LoadRecordsResp Load;
+  komari::PingRecordsResp Ping;
+};
+
+struct FetchResult {
+  komari::Snapshot snapshot;
+  std::optional<base::Error> err;
+};
+
+struct DetailResult {
+  DetailKey key;
+  NodeDetail detail;
+};
+
+// One decoded key action, such as "up", "open" or "tab-3".
+struct KeyEvent {
+  std::string name;
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+struct Empty {};
+
+struct App {
+  const komari::Client* client = nullptr;  // shared with fetch threads, read-only
+  base::Duration refreshInterval = 5 * base::kSecond;
+  Style style;
+  Mode mode = Mode::sheet;
+  int selected = 0;
+  int scroll = 0;  // first visible row; its unit belongs to the body shown
+  int tab = 0;
+  int window = 0;
+  bool detail = false;
+  komari::Snapshot snapshot;
+  std::optional<base::Error> err;
+  bool loading = true;
+  bool fetching = false;
+  bool quit = false;
+  int marqueeFrame = 0;
+  // Clock reading taken when the frame being composed began; renderers read
+  // "now" from here so that they stay pure functions of the App.
+  base::SysTime frameTime{};
+  std::map<DetailKey, NodeDetail> nodeDetail;
+
+  std::shared_ptr<Notifier> notifier = std::make_shared<Notifier>();
+  std::shared_ptr<BoundedQueue<Empty>> renderCh = std::make_shared<BoundedQueue<Empty>>(1, notifier);
+  std::shared_ptr<BoundedQueue<Empty>> refreshCh = std::make_shared<BoundedQueue<Empty>>(2, notifier);
+  std::shared_ptr<BoundedQueue<FetchResult>> resultCh =
+      std::make_shared<BoundedQueue<FetchResult>>(2, notifier);
+  std::shared_ptr<BoundedQueue<DetailResult>> detailCh =
+      std::make_shared<BoundedQueue<DetailResult>>(4, notifier);
+  std::shared_ptr<BoundedQueue<KeyEvent>> keyCh =
+      std::make_shared<BoundedQueue<KeyEvent>>(16, notifier);
+};
+
+}  // namespace tarn::tui

@@ -1,0 +1,57 @@
+// Texts of Komari record fields that the list and detail layers share.
+
+#include "tui/state/record_format.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "base/text.hpp"
+#include "tui/draw/format.hpp"
+
+namespace tarn::tui {
+
+std::string timeText(const komari::NullTime& t) {
+  return t.valid ? localDateTime(t.time.instant) : "-";
+}
+
+std::string nullableDateTime(const komari::NullTime& t) {
+  return t.valid ? localMonthDayTime(t.time.instant) : "-";
+}
+
+std::string chartTimeLabel(const komari::NullTime& t) { return nullableDateTime(t); }
+
+std::string expiryText(const komari::Node& node, base::SysTime now) {
+  if (node.Price < 0) return "free";
+  if (!node.ExpiredAt.valid) return "-";
+  constexpr std::int64_t day = 24 * base::kHour;
+  // Far-off dates would overflow a nanosecond difference; compare in seconds
+  // first so that they come out as "lifetime" (or "expired") safely.
+  const auto left = std::chrono::floor<std::chrono::seconds>(node.ExpiredAt.time.instant) -
+                    std::chrono::floor<std::chrono::seconds>(now);
+  constexpr std::int64_t lifetimeSeconds = 7300LL * 86400;
+  if (left.count() > lifetimeSeconds + 1) return "lifetime";
+  if (left.count() < -1) return "expired";
+  const std::int64_t d = (node.ExpiredAt.time.instant - now).count();
+  if (d < 0) return "expired";
+  if (d >= 7300 * day) return "lifetime";
+  if (d < day) return "today";
+  return fmt::format("{}d", d / day + (d % day != 0 ? 1 : 0));
+}
+
+std::string coreText(const komari::Node& node) {
+  if (node.CPUCores > 0 && node.CPUPhysicalCores > 0) {
+    return fmt::format("{}/{}", node.CPUCores, node.CPUPhysicalCores);
+  }
+  if (node.CPUCores > 0) return fmt::format("{}", node.CPUCores);
+  if (node.CPUPhysicalCores > 0) return fmt::format("{}", node.CPUPhysicalCores);
+  return "-";
+}
+
+std::string authText(const komari::MeInfo& me) {
+  if (!me.LoggedIn) return "guest";
+  if (base::trimSpace(me.Username).empty()) return "auth:api-key";
+  return "auth:" + me.Username;
+}
+
+}  // namespace tarn::tui
