@@ -122,11 +122,12 @@ class UpdateCommand : public ::testing::Test {
 
   // Publishes release v9.9.9 with the archive and the checksum list on the
   // API host.
-  void publish(const std::string& checksums, const std::string& archive) {
+  void publish(const std::string& checksums, const std::string& archive,
+               const std::string& tag = "v" + kNewVersion) {
     server_.route(Host::api, "/attachments/checksums.txt", Reply{200, checksums, "text/plain", "", {}});
     server_.route(Host::api, "/attachments/" + archiveName_, Reply{200, archive, "application/gzip", "", {}});
     server_.latest(FakeGitea::releaseJSON(
-        "v" + kNewVersion, {{"checksums.txt", server_.url(Host::api, "/attachments/checksums.txt")},
+        tag, {{"checksums.txt", server_.url(Host::api, "/attachments/checksums.txt")},
                             {archiveName_, server_.url(Host::api, "/attachments/" + archiveName_)}}));
   }
 
@@ -391,6 +392,31 @@ TEST_F(UpdateCommand, ZeroTimeoutMeansSixtySeconds) {
   const auto zero = tarn(withAPI({"--check", "--timeout", "0s"}));
   EXPECT_EQ(zero.status, 0) << zero.err;
   EXPECT_THAT(zero.out, HasSubstr("update available: " + archiveName_ + "\n"));
+}
+
+TEST_F(UpdateCommand, TheLongestTimeoutIsNoTimeout) {
+  publish(checksums_, archive_);
+  // The largest duration there is: added to the clock, it must not wrap round
+  // into a deadline already past.
+  const auto r = tarn(withAPI({"--timeout", "2562047h47m16.854775807s"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("updated tarn to v" + kNewVersion + "\n"));
+}
+
+TEST_F(UpdateCommand, TheTagIsPrintedWithoutItsControlCharacters) {
+  // An OSC 52 clipboard write and a clear-screen, as JSON escapes in the tag.
+  const std::string tag = "v" + kNewVersion + "\\u001b]52;c;aGk=\\u0007\\u001b[2J";
+  const std::string shown = "v" + kNewVersion + "?]52;c;aGk=??[2J";
+  publish(checksums_, archive_, tag);
+  const auto check = tarn(withAPI({"--check"}));
+  ASSERT_EQ(check.status, 0) << check.err;
+  EXPECT_THAT(check.out, ::testing::StartsWith("latest:  " + shown + "\n"));
+  const auto r = tarn(withAPI({}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, ::testing::StartsWith("latest:  " + shown + "\n"));
+  EXPECT_THAT(r.out, HasSubstr("updated tarn to " + shown + "\n"));
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.out.find('\x07'), std::string::npos);
 }
 
 }  // namespace

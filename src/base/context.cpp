@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/saturate.hpp"
+
 namespace tarn::base {
 
 struct Context::State {
@@ -40,7 +42,7 @@ Context Context::withDeadline(const Context& parent, Clock::time_point deadline)
 }
 
 Context Context::withTimeout(const Context& parent, Clock::duration timeout) {
-  return withDeadline(parent, Clock::now() + timeout);
+  return withDeadline(parent, deadlineAfter(Clock::now(), timeout));
 }
 
 Context Context::withCancel(const Context& parent) {
@@ -82,17 +84,25 @@ std::optional<Clock::time_point> Context::deadline() const { return state_->dead
 
 std::optional<Clock::duration> Context::remaining() const {
   if (!state_->deadline) return std::nullopt;
-  return *state_->deadline - Clock::now();
+  const auto now = Clock::now().time_since_epoch();
+  return Clock::duration(subSat(state_->deadline->time_since_epoch().count(), now.count()));
 }
 
 bool Context::waitUntil(Clock::time_point until) const {
   if (state_->deadline) until = std::min(until, *state_->deadline);
   std::unique_lock lock(state_->mu);
-  state_->cv.wait_until(lock, until, [&] {
+  // The wait goes in steps of at most a day: some standard libraries convert
+  // the instant to another clock first, which overflows for one centuries
+  // away, such as the deadline of a time-out that saturated.
+  constexpr auto kStep = std::chrono::hours(24);
+  for (;;) {
+    const auto now = Clock::now();
+    if (now >= until) break;
+    const auto step = until - now < kStep ? until : now + kStep;
     // Only this context's own flag is visible under its lock; a cancelled
     // ancestor cancels its children directly, so that is enough.
-    return state_->canceled;
-  });
+    if (state_->cv.wait_until(lock, step, [&] { return state_->canceled; })) break;
+  }
   lock.unlock();
   return done();
 }

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "base/time.hpp"
 
 namespace tarn::base {
-
-using Clock = std::chrono::steady_clock;
 
 class Context {
  public:
@@ -21,6 +20,8 @@ class Context {
   static Context background();
   // A child that ends at `deadline`, when cancelled, or when the parent ends.
   static Context withDeadline(const Context& parent, Clock::time_point deadline);
+  // A child that ends `timeout` from now; a time-out past the clock's range
+  // is a deadline never reached.
   static Context withTimeout(const Context& parent, Clock::duration timeout);
   // A child that ends only when cancelled or when the parent ends.
   static Context withCancel(const Context& parent);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/saturate.hpp"
 #include "komari/client.hpp"
 
 namespace tarn::komari {
@@ -107,10 +108,11 @@ Snapshot NewSnapshot(std::string sourceURL, const NodeMap& nodes, StatusMap stat
       ++snap.Online;
       if (!node.Region.empty()) regions.insert(node.Region);
     }
-    snap.TotalUp += st.NetTotalUp;
-    snap.TotalDown += st.NetTotalDown;
-    snap.SpeedUp += st.NetOut;
-    snap.SpeedDown += st.NetIn;
+    // Server numbers can be anything up to INT64_MAX: the sums saturate.
+    snap.TotalUp = base::addSat(snap.TotalUp, st.NetTotalUp);
+    snap.TotalDown = base::addSat(snap.TotalDown, st.NetTotalDown);
+    snap.SpeedUp = base::addSat(snap.SpeedUp, st.NetOut);
+    snap.SpeedDown = base::addSat(snap.SpeedDown, st.NetIn);
   }
   snap.RegionList.assign(regions.begin(), regions.end());
   return snap;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace tarn::komari {
 namespace {
 
@@ -78,6 +80,20 @@ TEST(NewSnapshot, CountsSumsAndRegions) {
   EXPECT_EQ(snap.Public.SiteName, "site");
   EXPECT_FALSE(snap.LastErr);
   EXPECT_FALSE(snap.NodeDetailErr);
+}
+
+TEST(NewSnapshot, SumsHoldAtTheEndsOfTheRange) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  NodeMap nodes{{"a", node("a", "a")}, {"b", node("b", "b")}, {"c", node("c", "c")}};
+  StatusMap st{{"a", status(true, kMax, kMax, kMax, 5)},
+               {"b", status(true, kMax, 3, 1, 7)},
+               {"c", status(true, 1, 1, kMax, 2)}};
+  const auto snap = NewSnapshot("u", nodes, st, {});
+  // A sum that overflowed would wrap round to a negative total.
+  EXPECT_EQ(snap.TotalUp, kMax);
+  EXPECT_EQ(snap.TotalDown, kMax);
+  EXPECT_EQ(snap.SpeedUp, kMax);
+  EXPECT_EQ(snap.SpeedDown, 14);
 }
 
 TEST(NewSnapshot, EmptyMap) {

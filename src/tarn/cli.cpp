@@ -101,12 +101,8 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
   if (!client) return fatal(client.error());
 
   if (f.once) {
-    // A time-out past a century is as good as none, and keeps the deadline
-    // arithmetic of the clock from overflowing.
-    constexpr base::Duration kCentury = 100 * 8766 * base::kHour;
-    const auto ctx = base::Context::withTimeout(
-        base::Context::background(), std::chrono::duration_cast<base::Clock::duration>(
-                                         std::chrono::nanoseconds(std::min(f.timeout, kCentury))));
+    const auto ctx =
+        base::Context::withTimeout(base::Context::background(), base::clockDuration(f.timeout));
     auto snap = client->Snapshot(ctx);
     ctx.cancel();
     if (!snap) return fatal(snap.error());

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -114,7 +116,7 @@ base::Result<long> HTTPClient::get(const base::Context& ctx, const std::string& 
   // context's deadline, whichever comes first.
   std::optional<base::Clock::time_point> deadline;
   bool contextBound = false;
-  if (timeout_ > 0) deadline = base::Clock::now() + std::chrono::nanoseconds(timeout_);
+  if (timeout_ > 0) deadline = base::deadlineAfter(base::Clock::now(), base::clockDuration(timeout_));
   if (auto d = ctx.deadline(); d && (!deadline || *d <= *deadline)) {
     deadline = *d;
     contextBound = true;
@@ -134,8 +136,11 @@ base::Result<long> HTTPClient::get(const base::Context& ctx, const std::string& 
             current, contextBound ? base::deadlineError()
                                   : base::Error("request timed out", base::ErrorKind::deadline_exceeded)));
       }
-      limitMs = std::max<long>(
-          1, static_cast<long>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+      // Capped where a 32-bit long ends (about 24 days); the deadline check
+      // before each hop still holds the whole exchange to the time-out.
+      limitMs = static_cast<long>(
+          std::clamp<std::int64_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), 1,
+                                   std::numeric_limits<std::int32_t>::max()));
     }
 
     // The token is decided for this hop's URL alone.

@@ -41,14 +41,16 @@ base::Status Run(const base::Context& parent, std::string_view apiURL,
   if (out == nullptr) out = stdout;
 
   // One deadline bounds the lookup and both downloads together.
-  const CancelOnExit scope{base::Context::withTimeout(parent, std::chrono::nanoseconds(timeout))};
+  const CancelOnExit scope{base::Context::withTimeout(parent, base::clockDuration(timeout))};
   const base::Context& ctx = scope.ctx;
   const HTTPClient client(timeout, credentialsFor(apiURL));
 
   auto rel = fetchRelease(ctx, client, apiURL, tag);
   if (!rel) return base::fail(std::move(rel.error()));
   if (rel->TagName.empty()) return base::fail("release response does not include a tag name");
-  const std::string_view latest = base::trimSpace(rel->TagName);
+  // The tag is the release server's text: control sequences in it must not
+  // reach the terminal (a clipboard write, a cleared screen).
+  const std::string latest = base::cleanControl(base::trimSpace(rel->TagName));
   if (sameVersion(currentVersion, rel->TagName)) {
     fmt::print(out, "tarn is already up to date ({})\n", latest);
     return {};
@@ -62,7 +64,7 @@ base::Status Run(const base::Context& parent, std::string_view apiURL,
   fmt::print(out, "latest:  {}\n", latest);
   fmt::print(out, "current: {}\n", currentVersion);
   if (checkOnly) {
-    fmt::print(out, "update available: {}\n", archive->Name);
+    fmt::print(out, "update available: {}\n", base::cleanControl(archive->Name));
     return {};
   }
 
