@@ -31,8 +31,8 @@ komari::NullTime at(base::SysTime t) {
   return n;
 }
 
-tui::App makeApp(int tab) {
-  tui::App app;
+tui::state::App makeApp(int tab) {
+  tui::state::App app;
   app.loading = false;
   app.detail = true;
   app.tab = tab;
@@ -61,7 +61,7 @@ tui::App makeApp(int tab) {
   live.Uptime = 12 * 86400;
   app.snapshot.Status[node.UUID] = live;
 
-  tui::NodeDetail entry;
+  tui::state::NodeDetail entry;
   entry.UUID = node.UUID;
   entry.Window = kWindow30d;
   entry.FetchedAt = now;
@@ -82,12 +82,12 @@ tui::App makeApp(int tab) {
   }
   entry.Load.From = entry.Load.Records.front().Time;
   entry.Load.To = entry.Load.Records.back().Time;
-  app.nodeDetail[tui::DetailKey{node.UUID, kWindow30d}] = std::move(entry);
+  app.nodeDetail[tui::state::DetailKey{node.UUID, kWindow30d}] = std::move(entry);
   return app;
 }
 
 void runFrames(benchmark::State& state, int tab) {
-  tui::App app = makeApp(tab);
+  tui::state::App app = makeApp(tab);
   std::size_t bytes = 0;
   for (auto _ : state) {
     const std::string frame = tui::composeFrame(app, kWidth, kHeight);
@@ -104,8 +104,8 @@ void BM_DetailFrameHistory30d(benchmark::State& state) { runFrames(state, 2); }
 // Both frames in turn within each iteration, so that a busy machine slows
 // them alike; reports each one's mean time and their ratio.
 void BM_DetailFramePair(benchmark::State& state) {
-  tui::App overview = makeApp(0);
-  tui::App history = makeApp(2);
+  tui::state::App overview = makeApp(0);
+  tui::state::App history = makeApp(2);
   using Clock = std::chrono::steady_clock;
   Clock::duration overviewTime{};
   Clock::duration historyTime{};

@@ -22,8 +22,8 @@ constexpr int kHeight = 60;
 
 // A fleet of `count` nodes across four regions; every seventh is offline and
 // every fifth has no status at all, as after a partial latest-status reply.
-tui::App makeApp(int count, tui::Mode mode) {
-  tui::App app;
+tui::state::App makeApp(int count, tui::state::Mode mode) {
+  tui::state::App app;
   app.loading = false;
   app.mode = mode;
   app.selected = count / 2;
@@ -68,8 +68,8 @@ tui::App makeApp(int count, tui::Mode mode) {
   return app;
 }
 
-void frame(benchmark::State& state, tui::Mode mode) {
-  tui::App app = makeApp(static_cast<int>(state.range(0)), mode);
+void frame(benchmark::State& state, tui::state::Mode mode) {
+  tui::state::App app = makeApp(static_cast<int>(state.range(0)), mode);
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::string out = tui::composeFrame(app, kWidth, kHeight);
@@ -79,8 +79,8 @@ void frame(benchmark::State& state, tui::Mode mode) {
   state.counters["bytes_per_frame"] = static_cast<double>(bytes);
 }
 
-void BM_SheetFrame(benchmark::State& state) { frame(state, tui::Mode::sheet); }
-void BM_LineFrame(benchmark::State& state) { frame(state, tui::Mode::line); }
+void BM_SheetFrame(benchmark::State& state) { frame(state, tui::state::Mode::sheet); }
+void BM_LineFrame(benchmark::State& state) { frame(state, tui::state::Mode::line); }
 
 BENCHMARK(BM_SheetFrame)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LineFrame)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

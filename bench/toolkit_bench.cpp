@@ -14,14 +14,14 @@
 
 namespace {
 
-using tarn::tui::Style;
+using tarn::tui::draw::Style;
 
 // A 200-column body line as the list layouts write it: coloured cells, bars
 // and a few wide characters.
 std::string styledLine() {
   const Style st{};
   std::string line;
-  while (tarn::tui::displayWidth(line) < 230) {
+  while (tarn::tui::draw::displayWidth(line) < 230) {
     line += st.bold("web-\u6771\u4EAC-01") + " " + st.green("\u25CF online") + " " +
             st.usageBar(10, 63.5) + " " + st.dim("1.50 KiB/s") + " \u2502 ";
   }
@@ -36,33 +36,33 @@ std::vector<double> series(std::size_t n) {
 
 void BM_FitLineStyled(benchmark::State& state) {
   const std::string line = styledLine();
-  for (auto _ : state) benchmark::DoNotOptimize(tarn::tui::fitLine(line, 199));
+  for (auto _ : state) benchmark::DoNotOptimize(tarn::tui::draw::fitLine(line, 199));
 }
 BENCHMARK(BM_FitLineStyled);
 
 void BM_FitLineMarquee(benchmark::State& state) {
   const std::string line = styledLine();
-  tarn::tui::setMarquee(17, true);
-  for (auto _ : state) benchmark::DoNotOptimize(tarn::tui::fitLine(line, 99));
-  tarn::tui::setMarquee(0, false);
+  tarn::tui::draw::setMarquee(17, true);
+  for (auto _ : state) benchmark::DoNotOptimize(tarn::tui::draw::fitLine(line, 99));
+  tarn::tui::draw::setMarquee(0, false);
 }
 BENCHMARK(BM_FitLineMarquee);
 
 void BM_FitLinePlainShort(benchmark::State& state) {
   const std::string line = " CPU     12.5%  load 0.42 0.37 0.30";
-  for (auto _ : state) benchmark::DoNotOptimize(tarn::tui::fitLine(line, 199));
+  for (auto _ : state) benchmark::DoNotOptimize(tarn::tui::draw::fitLine(line, 199));
 }
 BENCHMARK(BM_FitLinePlainShort);
 
 void BM_DisplayWidthStyled(benchmark::State& state) {
   const std::string line = styledLine();
-  for (auto _ : state) benchmark::DoNotOptimize(tarn::tui::displayWidth(line));
+  for (auto _ : state) benchmark::DoNotOptimize(tarn::tui::draw::displayWidth(line));
 }
 BENCHMARK(BM_DisplayWidthStyled);
 
 void BM_StripANSIScanner(benchmark::State& state) {
   const std::string line = styledLine();
-  for (auto _ : state) benchmark::DoNotOptimize(tarn::tui::stripANSI(line));
+  for (auto _ : state) benchmark::DoNotOptimize(tarn::tui::draw::stripANSI(line));
 }
 BENCHMARK(BM_StripANSIScanner);
 
@@ -81,7 +81,7 @@ void BM_HistoryCharts(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < 7; ++i) {
       benchmark::DoNotOptimize(
-          tarn::tui::axisChartLines(st, values, "03-05 07:08", "04-04 07:08", "B/s", 95, 4));
+          tarn::tui::draw::axisChartLines(st, values, "03-05 07:08", "04-04 07:08", "B/s", 95, 4));
     }
   }
 }
@@ -89,7 +89,7 @@ BENCHMARK(BM_HistoryCharts);
 
 void BM_SparklineLimit(benchmark::State& state) {
   const std::vector<double> values = series(1200);
-  for (auto _ : state) benchmark::DoNotOptimize(tarn::tui::sparklineLimit(values, false, 36));
+  for (auto _ : state) benchmark::DoNotOptimize(tarn::tui::draw::sparklineLimit(values, false, 36));
 }
 BENCHMARK(BM_SparklineLimit);
 

@@ -84,12 +84,12 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
     return usageError(base::Error("unexpected argument " + base::quote(flags.args().front())));
   }
 
-  tui::Mode mode = cfg.Mode == "line" ? tui::Mode::line : tui::Mode::sheet;
+  tui::state::Mode mode = cfg.Mode == "line" ? tui::state::Mode::line : tui::state::Mode::sheet;
   if (f.line && f.sheet) return fatal(base::Error("--line and --sheet cannot be used together"));
   if (f.sheet) {
-    mode = tui::Mode::sheet;
+    mode = tui::state::Mode::sheet;
   } else if (f.line) {
-    mode = tui::Mode::line;
+    mode = tui::state::Mode::line;
   }
 
   if (base::trimSpace(f.url).empty()) {
@@ -113,7 +113,7 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
   // The dashboard's fetch threads are abandoned, not joined, when it ends, so
   // the client they share must outlive them: it is kept until the process ends.
   static const komari::Client* const shared = new komari::Client(std::move(*client));
-  tui::App app;
+  tui::state::App app;
   app.client = shared;
   app.refreshInterval = f.interval > 0 ? f.interval : 5 * base::kSecond;
   app.style.ASCII = f.ascii;

@@ -12,6 +12,12 @@
 
 namespace tarn::tui {
 
+using namespace tui::console;
+using namespace tui::draw;
+using namespace tui::state;
+using namespace tui::list;
+using namespace tui::detail;
+
 namespace {
 
 // The last column is never written, so that no terminal wraps or scrolls

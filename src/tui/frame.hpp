@@ -22,7 +22,7 @@ inline const std::vector<std::string>& tooSmallNotice() {
 // the cursor, then writeFrame of the notice or of header, body and footer.
 // Sets app.frameTime to the current time first, and turns the marquee on for
 // content narrower than 100 columns only while the frame is composed.
-std::string composeFrame(App& app, int width, int height);
+std::string composeFrame(state::App& app, int width, int height);
 
 // Appends the clear-screen sequence and then, for each of `height` rows, the
 // move to the row's first column, the row's line (or the empty text) fitted to
@@ -31,6 +31,6 @@ std::string composeFrame(App& app, int width, int height);
 void writeFrame(std::string& buf, int width, int height, const std::vector<std::string>& lines);
 
 // Measures the console, composes the frame and writes it with one write.
-void render(App& app, Console& console);
+void render(state::App& app, console::Console& console);
 
 }  // namespace tarn::tui

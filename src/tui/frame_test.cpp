@@ -14,6 +14,12 @@
 #include "tui/draw/text.hpp"
 
 namespace tarn::tui {
+
+using namespace tui::console;
+using namespace tui::draw;
+using namespace tui::state;
+using namespace tui::list;
+using namespace tui::detail;
 namespace {
 
 const std::string kHide = "\x1b[?25l";

@@ -6,6 +6,9 @@
 
 namespace tarn::tui {
 
+using namespace tui::console;
+using namespace tui::state;
+
 namespace {
 
 constexpr char kEsc = 27;

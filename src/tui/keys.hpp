@@ -29,24 +29,25 @@ class KeyEffects {
 
 // The actions encoded in the bytes of one read, in input order. Sequences are
 // never continued across reads.
-std::vector<KeyEvent> parseKeys(std::string_view bytes);
+std::vector<state::KeyEvent> parseKeys(std::string_view bytes);
 
 // Reads the console in 8-byte pieces until `ctx` ends or a read fails, and
 // posts each decoded action to `keyCh` without waiting (dropping it when the
 // queue is full). Shares nothing with the loop but the queue and the console,
 // so it may outlive the loop while it is blocked in a read.
-void readKeys(std::shared_ptr<BoundedQueue<KeyEvent>> keyCh, std::shared_ptr<Console> console,
-              base::Context ctx);
+void readKeys(std::shared_ptr<state::BoundedQueue<state::KeyEvent>> keyCh,
+              std::shared_ptr<console::Console> console, base::Context ctx);
 
 // Applies one action to the list or detail layer, then keeps the selection in
 // range and asks for the open node's detail data when the view moved.
-void handleKey(App& app, const base::Context& ctx, std::string_view name, KeyEffects& effects);
+void handleKey(state::App& app, const base::Context& ctx, std::string_view name,
+               KeyEffects& effects);
 
 // With no nodes puts selected and scroll to 0; otherwise moves selected into
 // the node list.
-void clampSelection(App& app);
+void clampSelection(state::App& app);
 
 // True for the tabs drawn from the detail cache (history and ping).
-bool tabNeedsDetail(const App& app);
+bool tabNeedsDetail(const state::App& app);
 
 }  // namespace tarn::tui

@@ -12,6 +12,9 @@
 #include "tui/console/console_testing.hpp"
 
 namespace tarn::tui {
+
+using namespace tui::console;
+using namespace tui::state;
 namespace {
 
 std::vector<std::string> names(std::string_view bytes) {

@@ -15,6 +15,9 @@
 
 namespace tarn::tui {
 
+using namespace tui::console;
+using namespace tui::state;
+
 std::int64_t maxCountForHours(int hours) {
   if (hours <= 4) return 480;
   if (hours <= 24) return 720;

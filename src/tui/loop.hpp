@@ -32,13 +32,13 @@ using PingFetcher = std::function<base::Result<komari::PingRecordsResp>(
 // the process console, the App's client, the system clock, the standard
 // deadlines and the App's refresh interval.
 struct LoopOptions {
-  std::shared_ptr<Console> console;
+  std::shared_ptr<console::Console> console;
   SnapshotFetcher snapshot;
   RecentFetcher recent;
   LoadFetcher load;
   PingFetcher ping;
   // Draws one frame; `render` of frame.hpp when empty.
-  std::function<void(App&, Console&)> render;
+  std::function<void(state::App&, console::Console&)> render;
   // Wall clock for NodeDetail::FetchedAt and the freshness of cache entries.
   std::function<base::SysTime()> now;
   base::Clock::duration snapshotTimeout = std::chrono::seconds(15);
@@ -52,18 +52,18 @@ struct LoopOptions {
 // Runs the dashboard until a quit key or the end of `ctx`. Returns
 // "enter raw mode: ..." when the console cannot be set up; the context's error
 // when it ended; nothing on a normal quit.
-base::Status Run(App& app, const base::Context& ctx);
+base::Status Run(state::App& app, const base::Context& ctx);
 
 // Run with the given replacements.
-base::Status Run(App& app, const base::Context& ctx, LoopOptions options);
+base::Status Run(state::App& app, const base::Context& ctx, LoopOptions options);
 
 // Largest number of history samples asked for a look-back of `hours`:
 // 480 up to 4 hours, 720 up to a day, 1000 up to a week, 1200 beyond.
 std::int64_t maxCountForHours(int hours);
 
 // Posts a refresh request without waiting; dropped when two are pending.
-void requestRefresh(App& app);
+void requestRefresh(state::App& app);
 // Posts a render request without waiting; dropped when one is pending.
-void requestRender(App& app);
+void requestRender(state::App& app);
 
 }  // namespace tarn::tui

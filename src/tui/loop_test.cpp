@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace tarn::tui {
+
+using namespace tui::console;
+using namespace tui::state;
 namespace {
 
 using namespace std::chrono_literals;

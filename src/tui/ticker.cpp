@@ -5,6 +5,8 @@
 
 namespace tarn::tui {
 
+using namespace tui::state;
+
 Timers::Timers(base::Context ctx, const std::vector<base::Clock::duration>& periods,
                std::shared_ptr<Notifier> notifier)
     : notifier_(std::move(notifier)), fired_(periods.size()) {

@@ -22,7 +22,7 @@ class Timers {
   // Starts ticking every period of `periods` (each at least one millisecond)
   // until `ctx` ends.
   Timers(base::Context ctx, const std::vector<base::Clock::duration>& periods,
-         std::shared_ptr<Notifier> notifier);
+         std::shared_ptr<state::Notifier> notifier);
   // Waits for the thread; the context must have ended.
   ~Timers() { join(); }
   Timers(const Timers&) = delete;
@@ -40,7 +40,7 @@ class Timers {
  private:
   void run(base::Context ctx, std::vector<base::Clock::duration> periods);
 
-  std::shared_ptr<Notifier> notifier_;
+  std::shared_ptr<state::Notifier> notifier_;
   std::vector<std::atomic<bool>> fired_;
   std::thread thread_;
 };

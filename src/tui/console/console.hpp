@@ -11,7 +11,7 @@
 
 #include "base/result.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::console {
 
 // Visible size of the console in character cells.
 struct TerminalSize {
@@ -77,4 +77,4 @@ class Console {
 // The console of this process: standard input and standard output.
 std::shared_ptr<Console> systemConsole();
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::console

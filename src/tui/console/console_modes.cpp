@@ -1,6 +1,6 @@
 #include "tui/console/console_modes.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::console {
 
 std::uint32_t rawInputMode(std::uint32_t old) {
   return (old & ~(kEnableProcessedInput | kEnableLineInput | kEnableEchoInput)) |
@@ -29,4 +29,4 @@ TerminalSize sizeFromWindow(bool queried, SmallRect window) {
   return {width, height};
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::console

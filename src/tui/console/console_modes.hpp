@@ -7,7 +7,7 @@
 
 #include "tui/console/console.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::console {
 
 // Console input mode bits (wincon.h).
 inline constexpr std::uint32_t kEnableProcessedInput = 0x0001;
@@ -36,4 +36,4 @@ struct SmallRect {
 // own types do); kFallbackSize when the query failed or either is not positive.
 TerminalSize sizeFromWindow(bool queried, SmallRect window);
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::console

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-namespace tarn::tui {
+namespace tarn::tui::console {
 namespace {
 
 struct CaseName {
@@ -84,4 +84,4 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName{});
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::console

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarn::tui {
+namespace tarn::tui::console {
 
 termios rawTermios(const termios& old) {
   termios t = old;
@@ -301,4 +301,4 @@ std::shared_ptr<Console> systemConsole() {
   return std::make_shared<PosixConsole>(STDIN_FILENO, STDOUT_FILENO);
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::console

@@ -15,7 +15,7 @@
 
 #include "tui/console/console.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::console {
 
 // `old` switched to raw input the way cfmakeraw does for input and local
 // modes (no line editing, echo, signals from keys, flow control or CR/NL
@@ -64,4 +64,4 @@ class PosixConsole : public Console, public std::enable_shared_from_this<PosixCo
   std::function<void()> onResume_;
 };
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::console

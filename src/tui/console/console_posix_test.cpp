@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-namespace tarn::tui {
+namespace tarn::tui::console {
 namespace {
 
 // A pseudo-terminal pair: the console side (slave) and the side a terminal
@@ -290,4 +290,4 @@ TEST(PosixConsole, StopRestoresAndContinueReenters) {
 }
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::console

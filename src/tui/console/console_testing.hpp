@@ -13,19 +13,21 @@
 namespace tarn::tui::testing {
 
 /// A Console whose every call does nothing.
-class NullConsole : public Console {
+class NullConsole : public console::Console {
  public:
   base::Status enterRawMode() override { return {}; }
   void restore() override {}
-  StopFn installSignalRestore(std::function<void()>) override {
+  console::StopFn installSignalRestore(std::function<void()>) override {
     return [] {};
   }
-  StopFn installResizeHandler(std::function<void()>) override {
+  console::StopFn installResizeHandler(std::function<void()>) override {
     return [] {};
   }
-  TerminalSize terminalSize() override { return {}; }
+  console::TerminalSize terminalSize() override { return {}; }
   void write(std::string_view) override {}
-  ReadOutcome read(std::span<char>, std::size_t&) override { return ReadOutcome::failed; }
+  console::ReadOutcome read(std::span<char>, std::size_t&) override {
+    return console::ReadOutcome::failed;
+  }
   void suspend() override {}
 };
 

@@ -14,7 +14,7 @@
 #include "tui/console/console.hpp"
 #include "tui/console/console_modes.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::console {
 namespace {
 
 struct Coord {
@@ -243,4 +243,4 @@ class WindowsConsole : public Console, public std::enable_shared_from_this<Windo
 
 std::shared_ptr<Console> systemConsole() { return std::make_shared<WindowsConsole>(); }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::console

@@ -6,10 +6,10 @@
 
 #include "base/time.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::console {
 
 // Broken-down local time of `t`, rounded down to whole seconds. An instant the
 // platform cannot convert gives 1900-01-01 00:00:00.
 std::tm localTime(base::SysTime t);
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::console

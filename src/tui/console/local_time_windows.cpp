@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace tarn::tui {
+namespace tarn::tui::console {
 
 std::tm localTime(base::SysTime t) {
   const auto secs = std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
@@ -16,4 +16,4 @@ std::tm localTime(base::SysTime t) {
   return parts;
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::console

@@ -3,7 +3,7 @@
 // Each refresh allocates and frees a whole server reply and its decoded form;
 // without help the allocator keeps those pages (and a heap per fetch thread).
 
-namespace tarn::tui {
+namespace tarn::tui::console {
 
 // Sets the process allocator up for the dashboard: one heap shared by all
 // threads and large transient buffers given back as soon as they are freed.
@@ -14,4 +14,4 @@ void tuneAllocator();
 // replaced older data.
 void releaseFreeMemory();
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::console

@@ -7,7 +7,7 @@
 #include <malloc.h>
 #endif
 
-namespace tarn::tui {
+namespace tarn::tui::console {
 
 void tuneAllocator() {
 #if defined(__GLIBC__)
@@ -27,4 +27,4 @@ void releaseFreeMemory() {
 #endif
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::console

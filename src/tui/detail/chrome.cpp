@@ -12,7 +12,10 @@
 #include "tui/draw/format.hpp"
 #include "tui/draw/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 std::string shortTimeFromNull(const komari::NullTime& t) {
@@ -81,4 +84,4 @@ std::vector<std::string> detailChromeLines(const App& app, int width, const koma
           detailTabLine(app.style, width, app.tab), detailWindowLine(app.style, width, app.window)};
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

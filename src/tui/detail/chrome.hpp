@@ -10,30 +10,30 @@
 #include "tui/detail/section.hpp"
 #include "tui/draw/style.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
 
 // " name  ● online  3d 4h  region -  seen 12:00:00", fitted to `width`, in bold.
-std::string detailIdentityLine(const Style& style, int width, const komari::Node& node,
+std::string detailIdentityLine(const draw::Style& style, int width, const komari::Node& node,
                                const komari::Status& status);
 // CPU, RAM and disk usage with bars; the network rates too from 104 columns on.
-std::string detailMetricStrip(const Style& style, int width, const komari::Node& node,
+std::string detailMetricStrip(const draw::Style& style, int width, const komari::Node& node,
                               const komari::Status& status);
 // The five tab labels with `tab` marked.
-std::string detailTabLine(const Style& style, int width, int tab);
+std::string detailTabLine(const draw::Style& style, int width, int tab);
 // The five window names with `window` marked.
-std::string detailWindowLine(const Style& style, int width, int window);
+std::string detailWindowLine(const draw::Style& style, int width, int window);
 // Identity line, metric strip, tab bar and window bar, in that order.
-std::vector<std::string> detailChromeLines(const App& app, int width, const komari::Node& node,
-                                           const komari::Status& status);
+std::vector<std::string> detailChromeLines(const state::App& app, int width,
+                                           const komari::Node& node, const komari::Status& status);
 
 // The cache entry of (uuid, app.window), or a zero entry when there is none.
-const NodeDetail& currentDetail(const App& app, const std::string& uuid);
+const state::NodeDetail& currentDetail(const state::App& app, const std::string& uuid);
 // The sections of the current tab; an unknown tab shows the overview.
-std::vector<DetailSection> detailSections(const App& app, const komari::Node& node,
+std::vector<DetailSection> detailSections(const state::App& app, const komari::Node& node,
                                           const komari::Status& status);
 // All grid lines of the current tab (a multiple of seven), or one blank line
 // when the tab has no sections.
-std::vector<std::string> detailContentLines(const App& app, int width, const komari::Node& node,
-                                            const komari::Status& status);
+std::vector<std::string> detailContentLines(const state::App& app, int width,
+                                            const komari::Node& node, const komari::Status& status);
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

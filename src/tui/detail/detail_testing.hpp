@@ -73,29 +73,30 @@ struct Subject {
   komari::Node node = sampleNode();
   komari::Status status = sampleStatus();
   komari::Snapshot snapshot;
-  NodeDetail entry;
-  Style style{false, true};
+  state::NodeDetail entry;
+  draw::Style style{false, true};
   int window = 0;
   bool hasAPIKey = false;
   std::string auth = "guest";
 
-  DetailInput input() const {
-    return DetailInput{node, status, snapshot, entry, style, window, hasAPIKey, auth};
+  detail::DetailInput input() const {
+    return detail::DetailInput{node, status, snapshot, entry, style, window, hasAPIKey, auth};
   }
 };
 
-inline std::vector<std::string> titles(const std::vector<DetailSection>& sections) {
+inline std::vector<std::string> titles(const std::vector<detail::DetailSection>& sections) {
   std::vector<std::string> out;
-  for (const DetailSection& s : sections) out.push_back(s.Title);
+  for (const detail::DetailSection& s : sections) out.push_back(s.Title);
   return out;
 }
 
 // The section titled `title`; fails the test through an empty section when absent.
-inline DetailSection find(const std::vector<DetailSection>& sections, const std::string& title) {
-  for (const DetailSection& s : sections) {
+inline detail::DetailSection find(const std::vector<detail::DetailSection>& sections,
+                                  const std::string& title) {
+  for (const detail::DetailSection& s : sections) {
     if (s.Title == title) return s;
   }
-  return DetailSection{"<missing " + title + ">", {}, {}};
+  return detail::DetailSection{"<missing " + title + ">", {}, {}};
 }
 
 }  // namespace tarn::tui::testing

@@ -12,7 +12,10 @@
 #include "tui/draw/format.hpp"
 #include "tui/state/record_format.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 double maxFloat(double a, double b) { return b > a ? b : a; }
@@ -211,4 +214,4 @@ std::vector<DetailSection> historySections(const DetailInput& in) {
   return out;
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

@@ -10,7 +10,7 @@
 #include "komari/records.hpp"
 #include "tui/detail/section.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
 
 // History tab: the load charts and summaries of the window, and its state cards.
 std::vector<DetailSection> historySections(const DetailInput& in);
@@ -54,4 +54,4 @@ std::vector<DetailSection> historyMetricSections(const DetailInput& in,
                                                  const std::vector<komari::Status>& samples,
                                                  std::string_view label);
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

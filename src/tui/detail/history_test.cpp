@@ -6,7 +6,13 @@
 #include "tui/detail/history.hpp"
 #include "tui/detail/detail_testing.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
+
+using namespace tui::draw;
+using namespace tui::state;
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 using testing::find;
@@ -281,4 +287,4 @@ TEST_F(HistoryTab, RealtimeCountsRecentStatusesWithoutDoublingTheLiveOne) {
 }
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

@@ -20,7 +20,10 @@
 #include "tui/state/record_format.hpp"
 #include "tui/draw/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 constexpr int kChromeLines = 4;
@@ -130,4 +133,4 @@ std::vector<std::string> renderDetailBody(App& app, int width, int height) {
   return lines;
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

@@ -6,9 +6,9 @@
 
 #include "tui/state/app.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
 
 // Exactly `height` lines, each fitted to `width`.
-std::vector<std::string> renderDetailBody(App& app, int width, int height);
+std::vector<std::string> renderDetailBody(state::App& app, int width, int height);
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

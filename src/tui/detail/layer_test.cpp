@@ -9,7 +9,13 @@
 #include "tui/detail/detail_testing.hpp"
 #include "tui/draw/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
+
+using namespace tui::draw;
+using namespace tui::state;
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 using testing::kGiB;
@@ -269,4 +275,4 @@ TEST(DetailChrome, MetricStripBarsAndNetworkPart) {
 }
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

@@ -11,7 +11,10 @@
 #include "tui/detail/meta.hpp"
 #include "tui/draw/format.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
+
+using namespace tui::draw;
+using namespace tui::state;
 
 std::string nodeMetaValue(const DetailInput& in, std::string_view field) {
   if (!base::trimSpace(field).empty()) return in.style.text(field);
@@ -65,4 +68,4 @@ std::vector<DetailSection> metaSections(const DetailInput& in) {
   return out;
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

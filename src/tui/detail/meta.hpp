@@ -8,7 +8,7 @@
 
 #include "tui/detail/section.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
 
 // Meta tab: Identity, Komari, Site, Detail Cache, and RPC Methods when the
 // server listed any.
@@ -18,4 +18,4 @@ std::vector<DetailSection> metaSections(const DetailInput& in);
 // or why it is missing.
 std::string nodeMetaValue(const DetailInput& in, std::string_view field);
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

@@ -6,7 +6,13 @@
 #include "tui/detail/meta.hpp"
 #include "tui/detail/detail_testing.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
+
+using namespace tui::draw;
+using namespace tui::state;
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 using testing::find;
@@ -110,4 +116,4 @@ TEST_F(MetaTab, TextsTheServerChoseCarryNoControlCharacters) {
 }
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

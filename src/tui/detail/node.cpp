@@ -11,7 +11,10 @@
 #include "tui/draw/format.hpp"
 #include "tui/state/record_format.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 std::string priceText(const Style& style, const komari::Node& node) {
@@ -74,4 +77,4 @@ std::vector<DetailSection> nodeInfoSections(const DetailInput& in) {
   return out;
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

@@ -6,9 +6,9 @@
 
 #include "tui/detail/section.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
 
 // Node tab: System, Hardware, Live Load, and Billing when the node has billing data.
 std::vector<DetailSection> nodeInfoSections(const DetailInput& in);
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

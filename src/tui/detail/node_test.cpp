@@ -6,7 +6,13 @@
 #include "tui/detail/node.hpp"
 #include "tui/detail/detail_testing.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
+
+using namespace tui::draw;
+using namespace tui::state;
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 using testing::find;
@@ -117,4 +123,4 @@ TEST_F(NodeTab, StatusWithoutRamTotalUsesTheNodeMemory) {
 }
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

@@ -10,7 +10,10 @@
 #include "tui/draw/format.hpp"
 #include "tui/state/record_format.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
+
+using namespace tui::draw;
+using namespace tui::state;
 
 std::string detailUsageLine(const Style& style, std::string_view label, std::string_view value,
                             double pct) {
@@ -68,4 +71,4 @@ std::vector<DetailSection> overviewSections(const DetailInput& in) {
   return out;
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

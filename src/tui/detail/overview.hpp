@@ -9,7 +9,7 @@
 #include "tui/detail/section.hpp"
 #include "tui/draw/style.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
 
 // Overview tab: Health, Resources, Network, Placement, and Traffic Limit when
 // the node has one.
@@ -17,7 +17,7 @@ std::vector<DetailSection> overviewSections(const DetailInput& in);
 
 // " CPU   12.5% ●●·········  12.5%": label trimmed into five columns, the
 // percentage, a ten-cell usage bar and the value text.
-std::string detailUsageLine(const Style& style, std::string_view label, std::string_view value,
-                            double percent);
+std::string detailUsageLine(const draw::Style& style, std::string_view label,
+                            std::string_view value, double percent);
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

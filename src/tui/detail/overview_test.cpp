@@ -6,7 +6,13 @@
 #include "tui/detail/overview.hpp"
 #include "tui/detail/detail_testing.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
+
+using namespace tui::draw;
+using namespace tui::state;
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 using testing::find;
@@ -140,4 +146,4 @@ TEST(DetailUsageLine, ColoursTheBarUnlessNoColor) {
 }
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

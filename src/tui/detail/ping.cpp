@@ -16,7 +16,10 @@
 #include "tui/state/record_format.hpp"
 #include "tui/draw/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 // Names stand in a ten-column field: cut to ten display columns, then padded
@@ -136,4 +139,4 @@ std::vector<DetailSection> pingSections(const DetailInput& in) {
   return out;
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

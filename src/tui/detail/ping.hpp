@@ -11,13 +11,13 @@
 #include "tui/detail/section.hpp"
 #include "tui/draw/style.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
 
 // Ping tab: live ping summaries, and the ping history of the window.
 std::vector<DetailSection> pingSections(const DetailInput& in);
 
 // Up to `limit` lines, one per live ping task of `status`, in key order.
-std::vector<std::string> realtimePingLines(const Style& style, int limit,
+std::vector<std::string> realtimePingLines(const draw::Style& style, int limit,
                                            const komari::Status& status);
 
 // For each sample with ping entries, the mean of `extract` over its entries.
@@ -29,7 +29,7 @@ std::vector<double> realtimePingStatusValues(
 std::vector<double> pingRecordValues(const std::vector<komari::PingRecord>& records);
 
 // A section with a sparkline of at most 36 columns and the sample count.
-DetailSection sparkSection(const Style& style, std::string_view title,
+DetailSection sparkSection(const draw::Style& style, std::string_view title,
                            const std::vector<double>& values);
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

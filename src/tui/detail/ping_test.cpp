@@ -6,7 +6,13 @@
 #include "tui/detail/ping.hpp"
 #include "tui/detail/detail_testing.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
+
+using namespace tui::draw;
+using namespace tui::state;
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 using testing::find;
@@ -206,4 +212,4 @@ TEST(SparkSection, EmptyAndLongSeries) {
 }
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

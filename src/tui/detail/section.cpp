@@ -9,7 +9,10 @@
 
 #include "tui/draw/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
+
+using namespace tui::draw;
+using namespace tui::state;
 
 const DetailWindow& detailWindowAt(int index) {
   if (index < 0 || index >= static_cast<int>(detailWindows.size())) return detailWindows[0];
@@ -115,4 +118,4 @@ std::vector<std::string> detailSectionGridRows(const Style& style,
   return out;
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

@@ -14,7 +14,7 @@
 #include "tui/draw/chart.hpp"
 #include "tui/draw/style.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
 
 // Lines of one section card: top border, title, four body lines, bottom border.
 inline constexpr int kDetailCardHeight = 7;
@@ -32,7 +32,7 @@ inline constexpr int kDetailTwoColumnWidth = 96;
 struct DetailSection {
   std::string Title;
   std::vector<std::string> Lines;  // fully formatted, each starting with a space
-  std::optional<AxisChart> Chart;
+  std::optional<draw::AxisChart> Chart;
 };
 
 // Everything a tab builder reads. The builders are pure functions of it, so
@@ -41,8 +41,8 @@ struct DetailInput {
   const komari::Node& node;
   const komari::Status& status;      // the node's live status, or a zero record
   const komari::Snapshot& snapshot;  // Version, RPCVersion, Methods, Public, NodeDetailErr
-  const NodeDetail& entry;           // cache entry of (node, window), or a zero entry
-  Style style;
+  const state::NodeDetail& entry;    // cache entry of (node, window), or a zero entry
+  draw::Style style;
   int window = 0;                    // index into detailWindows
   bool hasAPIKey = false;
   std::string_view auth;             // authText of the App
@@ -50,12 +50,12 @@ struct DetailInput {
 
 // The window table entry for `index`; the realtime entry for an index outside
 // the table, so that a stray value can never read past it.
-const DetailWindow& detailWindowAt(int index);
+const state::DetailWindow& detailWindowAt(int index);
 
 // One card: `max(height, 4)` lines of `width` columns.
-std::vector<std::string> detailSectionCard(const Style& style, std::string_view title,
+std::vector<std::string> detailSectionCard(const draw::Style& style, std::string_view title,
                                            const std::vector<std::string>& lines,
-                                           const AxisChart* chart, int width, int height);
+                                           const draw::AxisChart* chart, int width, int height);
 
 // Number of columns and card width the grid uses for `width` when `wanted`
 // columns are asked for: two columns need cards of at least 42 columns.
@@ -69,15 +69,14 @@ GridShape detailGridShape(int width, int wanted);
 int detailGridRows(std::size_t sections, int width, int wanted);
 
 // All grid lines for `sections`: seven per row of cards, each fitted to `width`.
-std::vector<std::string> detailSectionGrid(const Style& style,
-                                           const std::vector<DetailSection>& sections,
-                                           int width, int wanted);
+std::vector<std::string> detailSectionGrid(const draw::Style& style,
+                                           const std::vector<DetailSection>& sections, int width,
+                                           int wanted);
 
 // The lines of rows firstRow .. firstRow + rowCount - 1 of that grid (clamped
 // to the rows there are), so that a frame draws only the cards it shows.
-std::vector<std::string> detailSectionGridRows(const Style& style,
+std::vector<std::string> detailSectionGridRows(const draw::Style& style,
                                                const std::vector<DetailSection>& sections,
-                                               int width, int wanted, int firstRow,
-                                               int rowCount);
+                                               int width, int wanted, int firstRow, int rowCount);
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

@@ -6,7 +6,13 @@
 #include "tui/detail/section.hpp"
 #include "tui/draw/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::detail {
+
+using namespace tui::draw;
+using namespace tui::state;
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -169,4 +175,4 @@ TEST(DetailSectionCard, ChartInALowCardUsesTheCompactForm) {
 }
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::detail

@@ -12,7 +12,7 @@
 #include "tui/draw/format.hpp"
 #include "tui/draw/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::draw {
 namespace {
 
 constexpr double kTwoThirds = 2.0 / 3.0;
@@ -276,4 +276,4 @@ std::string sparklineLimit(std::span<const double> values, bool ascii, int n) {
   return cleanLine(line, n);
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::draw

@@ -9,7 +9,7 @@
 
 #include "tui/draw/style.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::draw {
 
 // The data of one axis chart.
 struct AxisChart {
@@ -72,4 +72,4 @@ std::string sparkline(std::span<const double> values, bool ascii);
 // A sparkline of at most `n` columns; empty when n < 1.
 std::string sparklineLimit(std::span<const double> values, bool ascii, int n);
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::draw

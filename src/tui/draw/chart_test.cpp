@@ -10,7 +10,7 @@
 
 #include "tui/draw/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::draw {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -263,4 +263,4 @@ TEST(AxisChartLines, SmallForms) {
 }
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::draw

@@ -11,7 +11,7 @@
 #include "base/text.hpp"
 #include "tui/console/local_time.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::draw {
 namespace {
 
 std::string dateOf(const std::tm& p) {
@@ -62,25 +62,25 @@ std::string durationCompact(std::int64_t seconds) {
 
 std::string shortTime(base::SysTime t) {
   if (t == base::SysTime{}) return "-";
-  return clockOf(localTime(t));
+  return clockOf(console::localTime(t));
 }
 
 std::string shortTime(const base::Timestamp& t) { return shortTime(t.instant); }
 
 std::string shortDate(base::SysTime t) {
   if (t == base::SysTime{}) return "-";
-  return dateOf(localTime(t));
+  return dateOf(console::localTime(t));
 }
 
 std::string shortDate(const base::Timestamp& t) { return shortDate(t.instant); }
 
 std::string localDateTime(base::SysTime t) {
-  const std::tm p = localTime(t);
+  const std::tm p = console::localTime(t);
   return dateOf(p) + " " + clockOf(p);
 }
 
 std::string localMonthDayTime(base::SysTime t) {
-  const std::tm p = localTime(t);
+  const std::tm p = console::localTime(t);
   return fmt::format("{:02d}-{:02d} {:02d}:{:02d}", p.tm_mon + 1, p.tm_mday, p.tm_hour, p.tm_min);
 }
 
@@ -110,4 +110,4 @@ std::string valueOr(std::string_view s, std::string_view fallback) {
   return std::string(s);
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::draw

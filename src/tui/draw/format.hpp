@@ -8,7 +8,7 @@
 
 #include "base/time.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::draw {
 
 // `n` in units of 1024 ("B", "KiB", ... "PiB"), e.g. "1.50 KiB"; negative
 // counts get a leading "-".
@@ -55,4 +55,4 @@ inline std::int64_t firstNonZero(std::int64_t a, std::int64_t b) { return a != 0
 // `s` unchanged, or `fallback` when `s` is blank.
 std::string valueOr(std::string_view s, std::string_view fallback);
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::draw

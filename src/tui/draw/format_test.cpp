@@ -9,7 +9,7 @@
 
 #include "tui/draw/draw_testing.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::draw {
 namespace {
 
 using std::chrono::hours;
@@ -154,4 +154,4 @@ TEST(SmallHelpers, PercentFirstNonZeroValueOr) {
 }
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::draw

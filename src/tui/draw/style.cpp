@@ -8,7 +8,7 @@
 #include "base/text.hpp"
 #include "tui/draw/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::draw {
 namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
@@ -170,4 +170,4 @@ std::vector<std::string> emptyCard(int width, int height) {
   return out;
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::draw

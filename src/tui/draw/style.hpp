@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarn::tui {
+namespace tarn::tui::draw {
 
 struct Style {
   bool ASCII = false;    // ASCII glyphs and status words; outside text reduced to printable ASCII
@@ -45,4 +45,4 @@ struct Style {
 // `height` lines of `width` blanks (empty lines when width <= 0).
 std::vector<std::string> emptyCard(int width, int height);
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::draw

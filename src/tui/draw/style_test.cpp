@@ -8,7 +8,7 @@
 
 #include "tui/draw/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::draw {
 namespace {
 
 const Style kUnicode{};
@@ -210,4 +210,4 @@ TEST(EmptyCard, IsBlankLines) {
 }
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::draw

@@ -14,7 +14,7 @@
 
 #include "base/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::draw {
 namespace {
 
 constexpr char kEsc = '\x1b';
@@ -503,4 +503,4 @@ std::vector<std::string> limitRawLines(const std::vector<std::string>& lines, in
   return {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count)};
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::draw

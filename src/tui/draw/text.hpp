@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarn::tui {
+namespace tarn::tui::draw {
 
 // Columns one code point takes on the terminal: 0 for control characters,
 // 2 for the wide East Asian and emoji blocks, 1 for everything else.
@@ -75,4 +75,4 @@ void fillBodyInPlace(std::vector<std::string>& lines, int width, int height);
 // The first min(n, size) lines; empty when n < 1.
 std::vector<std::string> limitRawLines(const std::vector<std::string>& lines, int n);
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::draw

@@ -9,7 +9,7 @@
 
 #include "base/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::draw {
 namespace {
 
 // Turns the marquee on for one test and always off again afterwards, so a
@@ -536,4 +536,4 @@ TEST(LimitRawLines, TakesTheFirstLines) {
 }
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::draw

@@ -13,7 +13,10 @@
 #include "tui/state/record_format.hpp"
 #include "tui/draw/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::list {
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 constexpr std::string_view kListFooter =
@@ -175,4 +178,4 @@ std::string footerLine(const App& app, int width) {
   return app.style.inverse(cleanLine(app.detail ? kDetailFooter : kListFooter, width));
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::list

@@ -8,7 +8,13 @@
 #include "tui/list/list_testing.hpp"
 #include "tui/draw/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::list {
+
+using namespace tui::draw;
+using namespace tui::state;
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 using listtest::pad;
@@ -344,4 +350,4 @@ TEST(HeaderLines, NoColorWritesNoEscapeSequence) {
 }
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::list

@@ -17,7 +17,10 @@
 #include "tui/list/header.hpp"
 #include "tui/draw/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::list {
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 constexpr int kHeaderLines = 3;
@@ -186,4 +189,4 @@ std::vector<std::string> renderLineBody(App& app, int width, int height) {
   return fittedBody(std::move(lines), width, height);
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::list

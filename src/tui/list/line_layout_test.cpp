@@ -7,7 +7,13 @@
 
 #include "tui/list/list_testing.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::list {
+
+using namespace tui::draw;
+using namespace tui::state;
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 using listtest::pad;
@@ -322,4 +328,4 @@ TEST(RenderLineBody, NoColorWritesNoEscapeSequence) {
 }
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::list

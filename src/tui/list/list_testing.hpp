@@ -71,9 +71,9 @@ inline komari::Status status(std::string uuid) {
 
 // An App showing `count` nodes "n0".."n<count-1>", all online with the
 // status above; not loading, no colour.
-inline App fleetApp(int count) {
-  App app;
-  app.style = Style{false, true};
+inline state::App fleetApp(int count) {
+  state::App app;
+  app.style = draw::Style{false, true};
   app.loading = false;
   app.frameTime = at(2026, 7, 17, 12, 0, 0);
   for (int i = 0; i < count; ++i) {

@@ -16,7 +16,10 @@
 #include "tui/list/header.hpp"
 #include "tui/draw/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::list {
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 constexpr int kCardHeight = 9;
@@ -177,4 +180,4 @@ std::vector<std::string> renderSheetBody(App& app, int width, int height) {
   return fittedBody(std::move(lines), width, height);
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::list

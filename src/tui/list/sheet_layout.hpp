@@ -8,10 +8,10 @@
 #include "komari/records.hpp"
 #include "tui/state/app.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::list {
 
 // Exactly `height` lines, each fitted to `width`.
-std::vector<std::string> renderSheetBody(App& app, int width, int height);
+std::vector<std::string> renderSheetBody(state::App& app, int width, int height);
 
 // How many cards share a row of a `width`-column body, and how wide each is.
 struct SheetGrid {
@@ -24,13 +24,13 @@ SheetGrid sheetGrid(int width);
 
 // The boxed card of the node at `index`: max(height, 5) lines of `width`
 // columns, highlighted when it is the selected node.
-std::vector<std::string> nodeCard(const App& app, int index, int width, int height,
+std::vector<std::string> nodeCard(const state::App& app, int index, int width, int height,
                                   const komari::Node& node);
 // At most `count` content lines of a card `width` columns wide inside its box.
-std::vector<std::string> overviewCard(const App& app, int index, int width, int count,
+std::vector<std::string> overviewCard(const state::App& app, int index, int width, int count,
                                       const komari::Node& node, const komari::Status& status);
 // One usage line of a card: label, percentage, coloured bar and `text`.
-std::string metricLine(const App& app, std::string_view label, std::string_view text, int width,
-                       double percent);
+std::string metricLine(const state::App& app, std::string_view label, std::string_view text,
+                       int width, double percent);
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::list

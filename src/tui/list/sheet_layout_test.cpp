@@ -8,7 +8,13 @@
 #include "tui/list/list_testing.hpp"
 #include "tui/draw/text.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::list {
+
+using namespace tui::draw;
+using namespace tui::state;
+
+using namespace tui::draw;
+using namespace tui::state;
 namespace {
 
 using listtest::pad;
@@ -333,4 +339,4 @@ TEST(RenderSheetBody, RowsAreFittedInColour) {
 }
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::list

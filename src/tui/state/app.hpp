@@ -18,7 +18,7 @@
 #include "tui/state/channel.hpp"
 #include "tui/draw/style.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::state {
 
 enum class Mode { sheet, line };
 
@@ -72,7 +72,7 @@ struct Empty {};
 struct App {
   const komari::Client* client = nullptr;  // shared with fetch threads, read-only
   base::Duration refreshInterval = 5 * base::kSecond;
-  Style style;
+  draw::Style style;
   Mode mode = Mode::sheet;
   int selected = 0;
   int scroll = 0;  // first visible row; its unit belongs to the body shown
@@ -101,4 +101,4 @@ struct App {
       std::make_shared<BoundedQueue<KeyEvent>>(16, notifier);
 };
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::state

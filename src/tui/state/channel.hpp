@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-namespace tarn::tui {
+namespace tarn::tui::state {
 
 // Wakes the loop when any of the queues attached to it receives something.
 class Notifier {
@@ -93,4 +93,4 @@ class BoundedQueue {
   std::deque<T> items_;
 };
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::state

@@ -9,14 +9,14 @@
 #include "base/text.hpp"
 #include "tui/draw/format.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::state {
 
 std::string timeText(const komari::NullTime& t) {
-  return t.valid ? localDateTime(t.time.instant) : "-";
+  return t.valid ? draw::localDateTime(t.time.instant) : "-";
 }
 
 std::string nullableDateTime(const komari::NullTime& t) {
-  return t.valid ? localMonthDayTime(t.time.instant) : "-";
+  return t.valid ? draw::localMonthDayTime(t.time.instant) : "-";
 }
 
 std::string chartTimeLabel(const komari::NullTime& t) { return nullableDateTime(t); }
@@ -54,4 +54,4 @@ std::string authText(const komari::MeInfo& me) {
   return "auth:" + me.Username;
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::state

@@ -7,7 +7,7 @@
 #include "base/time.hpp"
 #include "komari/records.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::state {
 
 // "2006-01-02 15:04:05" in local time, or "-" when not valid.
 std::string timeText(const komari::NullTime& t);
@@ -28,4 +28,4 @@ std::string chartTimeLabel(const komari::NullTime& t);
 // "guest", or "auth:" and the user name ("auth:api-key" for a key without one).
 std::string authText(const komari::MeInfo& me);
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::state

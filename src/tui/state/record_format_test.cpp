@@ -7,7 +7,7 @@
 
 #include "tui/draw/draw_testing.hpp"
 
-namespace tarn::tui {
+namespace tarn::tui::state {
 namespace {
 
 using std::chrono::hours;
@@ -111,4 +111,4 @@ TEST(AuthText, ReadsTheLogin) {
 }
 
 }  // namespace
-}  // namespace tarn::tui
+}  // namespace tarn::tui::state
