@@ -16,6 +16,7 @@
 #include <random>
 
 #include "komari/decode.hpp"
+#include "simdjson_walk.hpp"
 #include "komari/snapshot.hpp"
 
 namespace {
@@ -146,38 +147,13 @@ void BM_DecodeLoadRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeLoadRecords)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
-// simdjson's DOM parse followed by a visit of every value: the reader's own
-// speed on the same bytes, without building records.
-double walk(simdjson::dom::element e) {
-  using simdjson::dom::element_type;
-  switch (e.type()) {
-    case element_type::OBJECT: {
-      double sum = 0;
-      for (auto [k, v] : simdjson::dom::object(e)) sum += static_cast<double>(k.size()) + walk(v);
-      return sum;
-    }
-    case element_type::ARRAY: {
-      double sum = 0;
-      for (auto v : simdjson::dom::array(e)) sum += walk(v);
-      return sum;
-    }
-    case element_type::STRING: return static_cast<double>(e.get_string().value_unsafe().size());
-    case element_type::INT64: return static_cast<double>(e.get_int64().value_unsafe());
-    case element_type::UINT64: return static_cast<double>(e.get_uint64().value_unsafe());
-    case element_type::DOUBLE: return e.get_double().value_unsafe();
-    case element_type::BOOL: return e.get_bool().value_unsafe() ? 1 : 0;
-    case element_type::NULL_VALUE: return 0;
-  }
-  return 0;
-}
-
 void simdjsonWalk(benchmark::State& state, const std::string& text) {
   simdjson::padded_string padded(text);
   simdjson::dom::parser parser;
   for (auto _ : state) {
-    simdjson::dom::element root;
-    if (parser.parse(padded).get(root)) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(walk(root));
+    double sum = 0;
+    if (!tarn::bench::parseAndWalk(parser, padded, sum)) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(sum);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

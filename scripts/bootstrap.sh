@@ -5,7 +5,8 @@
 #   scripts/bootstrap.sh [GROUP...]
 #
 # Groups: build (tarn alone), demo (tarn and the simulated server), test (the
-# default: everything the tests and benchmarks use).
+# default: everything the tests use and the benchmarks build with), bench (the
+# test group and what the benchmark scripts run next to tarn or measure with).
 set -euo pipefail
 
 build=(
@@ -15,8 +16,9 @@ build=(
 demo=("${build[@]}" libcpp-httplib-dev)
 test=("${demo[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux jq htop zip g++-mingw-w64-x86-64
+  tmux jq zip g++-mingw-w64-x86-64
 )
+bench=("${test[@]}" htop btop hyperfine linux-perf openssl python3 curl)
 
 [ $# -eq 0 ] && set -- test
 packages=()
@@ -25,7 +27,8 @@ for group in "$@"; do
     build) packages+=("${build[@]}") ;;
     demo) packages+=("${demo[@]}") ;;
     test) packages+=("${test[@]}") ;;
-    *) echo "bootstrap: unknown group \"$group\" (build, demo, test)" >&2; exit 2 ;;
+    bench) packages+=("${bench[@]}") ;;
+    *) echo "bootstrap: unknown group \"$group\" (build, demo, test, bench)" >&2; exit 2 ;;
   esac
 done
 

@@ -19,8 +19,13 @@ struct Client::Impl {
   std::string publicURL;
   std::string apiKey;
   Transport transport;
+  ExchangeFunc replacement;  // used instead of the transport when set
 
   explicit Impl(base::Duration timeout) : transport(timeout) {}
+
+  base::Result<HTTPReply> exchange(const base::Context& ctx, const HTTPRequest& req) const {
+    return replacement ? replacement(ctx, req) : transport.exchange(ctx, req);
+  }
 
   // Adds "Authorization: Bearer <key>" when a key is set.
   void applyAuth(HTTPRequest& req) const {
@@ -37,7 +42,7 @@ struct Client::Impl {
                    // A small body needs no "100 Continue" round trip.
                    "Expect:"};
     applyAuth(req);
-    auto reply = transport.exchange(ctx, req);
+    auto reply = exchange(ctx, req);
     if (!reply) return base::fail(base::wrap(method, std::move(reply.error())));
     if (reply->status < 200 || reply->status > 299) {
       return base::fail(fmt::format("{}: HTTP {}", method, reply->status));
@@ -133,6 +138,13 @@ base::Result<Client> NewClientWithOptions(const std::string& baseURL, const std:
   impl->publicURL = impl->baseURL + "/api/public";
   impl->apiKey = std::string(base::trimSpace(apiKey));
   return Client(std::move(impl));
+}
+
+base::Result<Client> NewClientWithExchange(const std::string& baseURL, const std::string& apiKey,
+                                           ExchangeFunc exchange) {
+  auto client = NewClientWithOptions(baseURL, apiKey, 0);
+  if (client) client->impl_->replacement = std::move(exchange);
+  return client;
 }
 
 base::Result<VersionInfo> Client::Version(const base::Context& ctx) const {
@@ -255,7 +267,7 @@ base::Result<PublicInfo> Client::GetPublicInfo(const base::Context& ctx) const {
   req.url = impl_->publicURL;
   req.headers = {"Accept:"};  // no Accept header at all
   impl_->applyAuth(req);
-  auto reply = impl_->transport.exchange(ctx, req);
+  auto reply = impl_->exchange(ctx, req);
   if (!reply) return base::fail(base::wrap("GET /api/public", std::move(reply.error())));
   if (reply->status < 200 || reply->status > 299) {
     return base::fail(fmt::format("GET /api/public: HTTP {}", reply->status));

@@ -4,6 +4,7 @@
 // from several threads at once.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,12 +12,15 @@
 #include "base/context.hpp"
 #include "base/result.hpp"
 #include "base/time.hpp"
+#include "komari/http_transport.hpp"
 #include "komari/records.hpp"
 #include "komari/snapshot.hpp"
 
 namespace tarn::komari {
 
-class Transport;  // HTTP exchanges; defined in the implementation
+// Makes one HTTP exchange for the client.
+using ExchangeFunc =
+    std::function<base::Result<HTTPReply>(const base::Context&, const HTTPRequest&)>;
 
 class Client {
  public:
@@ -54,6 +58,8 @@ class Client {
  private:
   friend base::Result<Client> NewClientWithOptions(const std::string&, const std::string&,
                                                    base::Duration);
+  friend base::Result<Client> NewClientWithExchange(const std::string&, const std::string&,
+                                                    ExchangeFunc);
   struct Impl;
   explicit Client(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
@@ -62,5 +68,10 @@ class Client {
 // Normalises the URL and builds the client; a time-out of zero or less means 10 s.
 base::Result<Client> NewClientWithOptions(const std::string& baseURL, const std::string& apiKey,
                                           base::Duration timeout);
+
+// Builds a client whose exchanges go through `exchange` instead of the
+// network (benchmarks replay captured replies through it).
+base::Result<Client> NewClientWithExchange(const std::string& baseURL, const std::string& apiKey,
+                                           ExchangeFunc exchange);
 
 }  // namespace tarn::komari
