@@ -42,9 +42,8 @@ BENCHMARK(BM_FitLineStyled);
 
 void BM_FitLineMarquee(benchmark::State& state) {
   const std::string line = styledLine();
-  tarn::tui::draw::setMarquee(17, true);
-  for (auto _ : state) benchmark::DoNotOptimize(tarn::tui::draw::fitLine(line, 99));
-  tarn::tui::draw::setMarquee(0, false);
+  const tarn::tui::draw::Marquee marquee{17, true};
+  for (auto _ : state) benchmark::DoNotOptimize(tarn::tui::draw::fitLine(line, 99, marquee));
 }
 BENCHMARK(BM_FitLineMarquee);
 

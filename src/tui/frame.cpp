@@ -24,14 +24,6 @@ namespace {
 // when a row is filled to the edge.
 int contentWidth(int width) { return width > 1 ? width - 1 : width; }
 
-// Turns the marquee off again however the frame's composition ends.
-struct MarqueeScope {
-  MarqueeScope(int frame, bool on) { setMarquee(frame, on); }
-  ~MarqueeScope() { setMarquee(0, false); }
-  MarqueeScope(const MarqueeScope&) = delete;
-  MarqueeScope& operator=(const MarqueeScope&) = delete;
-};
-
 std::vector<std::string> frameLines(App& app, int content, int height) {
   if (content < 30 || height < 8) return tooSmallNotice();
   std::vector<std::string> lines = headerLines(app, content);
@@ -52,7 +44,8 @@ std::vector<std::string> frameLines(App& app, int content, int height) {
 
 }  // namespace
 
-void writeFrame(std::string& buf, int width, int height, const std::vector<std::string>& lines) {
+void writeFrame(std::string& buf, int width, int height, const std::vector<std::string>& lines,
+                Marquee marquee) {
   if (width <= 0 || height <= 0) return;
   const int content = contentWidth(width);
   buf += "\x1b[2J";
@@ -60,7 +53,7 @@ void writeFrame(std::string& buf, int width, int height, const std::vector<std::
   for (int row = 0; row < height; ++row) {
     fmt::format_to(std::back_inserter(buf), "\x1b[{};1H", row + 1);
     const auto index = static_cast<std::size_t>(row);
-    appendFitLine(buf, index < lines.size() ? lines[index] : empty, content);
+    appendFitLine(buf, index < lines.size() ? lines[index] : empty, content, marquee);
     buf += "\x1b[K";
   }
 }
@@ -68,7 +61,7 @@ void writeFrame(std::string& buf, int width, int height, const std::vector<std::
 std::string composeFrame(App& app, int width, int height) {
   app.frameTime = base::nowUTC();
   const int content = contentWidth(width);
-  MarqueeScope marquee(app.marqueeFrame, content < 100);
+  app.marquee = Marquee{app.marqueeFrame, content < 100};
   std::string buf;
   // Rows are mostly plain text with a few colour sequences; reserving about
   // twice the cell count avoids regrowing the buffer for each frame.
@@ -76,7 +69,7 @@ std::string composeFrame(App& app, int width, int height) {
                   static_cast<std::size_t>(std::max(height, 1)) * 2 +
               64);
   buf += "\x1b[?25l";
-  writeFrame(buf, width, height, frameLines(app, content, height));
+  writeFrame(buf, width, height, frameLines(app, content, height), app.marquee);
   return buf;
 }
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tui/state/app.hpp"
 #include "tui/console/console.hpp"
+#include "tui/draw/text.hpp"
+#include "tui/state/app.hpp"
 
 namespace tarn::tui {
 
@@ -20,15 +21,16 @@ inline const std::vector<std::string>& tooSmallNotice() {
 
 // The bytes of a whole frame for a console `width` by `height` cells: hide
 // the cursor, then writeFrame of the notice or of header, body and footer.
-// Sets app.frameTime to the current time first, and turns the marquee on for
-// content narrower than 100 columns only while the frame is composed.
+// Sets app.frameTime to the current time and app.marquee to the marquee at
+// app.marqueeFrame, on for content narrower than 100 columns, first.
 std::string composeFrame(state::App& app, int width, int height);
 
 // Appends the clear-screen sequence and then, for each of `height` rows, the
 // move to the row's first column, the row's line (or the empty text) fitted to
-// the content width, and erase-to-end-of-row. Appends nothing unless both
-// sizes are positive. Lines past `height` are not written.
-void writeFrame(std::string& buf, int width, int height, const std::vector<std::string>& lines);
+// the content width (following `marquee`), and erase-to-end-of-row. Appends
+// nothing unless both sizes are positive. Lines past `height` are not written.
+void writeFrame(std::string& buf, int width, int height, const std::vector<std::string>& lines,
+                draw::Marquee marquee = {});
 
 // Measures the console, composes the frame and writes it with one write.
 void render(state::App& app, console::Console& console);

@@ -117,21 +117,15 @@ TEST(ComposeFrame, NarrowNoticeLineScrollsWithTheMarquee) {
   const std::string frame = composeFrame(app, 20, 8);
   const auto rows = rowsOf(frame, kHide.size() + kClear.size());
   ASSERT_EQ(rows.size(), 8U);
-  setMarquee(3, true);
-  const std::string want = fitLine("Resize to at least 30x8.", 19);
-  setMarquee(0, false);
-  EXPECT_EQ(rows[2], want);
-  EXPECT_EQ(displayWidth(rows[2]), 19);
-  // The setting does not outlive the frame.
-  EXPECT_FALSE(marqueeState().enabled);
-  EXPECT_EQ(marqueeState().frame, 0);
+  // 19 content columns from column 3 of the 24-column line.
+  EXPECT_EQ(rows[2], "ize to at least 30x");
 }
 
 // Header, body and footer as composeFrame should have stacked them, computed
 // with the marquee set as it is during the frame.
 std::vector<std::string> expectedRows(App& app, int width, int height) {
   const int content = width - 1;
-  setMarquee(app.marqueeFrame, content < 100);
+  app.marquee = Marquee{app.marqueeFrame, content < 100};
   std::vector<std::string> lines = headerLines(app, content);
   const int body = std::max(height - static_cast<int>(lines.size()) - 1, 1);
   std::vector<std::string> rows;
@@ -147,9 +141,9 @@ std::vector<std::string> expectedRows(App& app, int width, int height) {
   std::vector<std::string> fitted;
   for (int i = 0; i < height; ++i) {
     fitted.push_back(fitLine(
-        i < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(i)] : "", content));
+        i < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(i)] : "", content,
+        app.marquee));
   }
-  setMarquee(0, false);
   return fitted;
 }
 

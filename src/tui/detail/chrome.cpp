@@ -25,16 +25,16 @@ std::string shortTimeFromNull(const komari::NullTime& t) {
 }  // namespace
 
 std::string detailIdentityLine(const Style& style, int width, const komari::Node& node,
-                               const komari::Status& status) {
+                               const komari::Status& status, Marquee marquee) {
   const std::string line =
       fmt::format(" {}  {}  {}  region {}  seen {}", style.text(node.Name),
                   style.statusPill(status.Online), durationCompact(status.Uptime),
                   valueOr(style.text(node.Region), "-"), shortTimeFromNull(status.Time));
-  return style.bold(fitLine(line, width));
+  return style.bold(fitLine(line, width, marquee));
 }
 
 std::string detailMetricStrip(const Style& style, int width, const komari::Node& node,
-                              const komari::Status& status) {
+                              const komari::Status& status, Marquee marquee) {
   const int bar = width >= 100 ? 12 : width >= 80 ? 8 : 6;
   const double ram = percent(status.RAM, firstNonZero(status.RAMTotal, node.MemTotal));
   const double disk = percent(status.Disk, firstNonZero(status.DiskTotal, node.DiskTotal));
@@ -45,10 +45,10 @@ std::string detailMetricStrip(const Style& style, int width, const komari::Node&
     line += fmt::format("   NET {} {} {} {}", style.up(), speedIEC(status.NetOut), style.down(),
                         speedIEC(status.NetIn));
   }
-  return fitLine(line, width);
+  return fitLine(line, width, marquee);
 }
 
-std::string detailTabLine(const Style& style, int width, int tab) {
+std::string detailTabLine(const Style& style, int width, int tab, Marquee marquee) {
   std::string line;
   for (std::size_t i = 0; i < detailTabs.size(); ++i) {
     if (i > 0) line += ' ';
@@ -60,10 +60,10 @@ std::string detailTabLine(const Style& style, int width, int tab) {
       line += style.dim(label);
     }
   }
-  return fitLine(line, width);
+  return fitLine(line, width, marquee);
 }
 
-std::string detailWindowLine(const Style& style, int width, int window) {
+std::string detailWindowLine(const Style& style, int width, int window, Marquee marquee) {
   std::string line = style.dim(" window ");
   for (std::size_t i = 0; i < detailWindows.size(); ++i) {
     line += ' ';
@@ -74,14 +74,15 @@ std::string detailWindowLine(const Style& style, int width, int window) {
       line += style.dim(fmt::format(" {} ", name));
     }
   }
-  return fitLine(line, width);
+  return fitLine(line, width, marquee);
 }
 
 std::vector<std::string> detailChromeLines(const App& app, int width, const komari::Node& node,
                                            const komari::Status& status) {
-  return {detailIdentityLine(app.style, width, node, status),
-          detailMetricStrip(app.style, width, node, status),
-          detailTabLine(app.style, width, app.tab), detailWindowLine(app.style, width, app.window)};
+  return {detailIdentityLine(app.style, width, node, status, app.marquee),
+          detailMetricStrip(app.style, width, node, status, app.marquee),
+          detailTabLine(app.style, width, app.tab, app.marquee),
+          detailWindowLine(app.style, width, app.window, app.marquee)};
 }
 
 }  // namespace tarn::tui::detail

@@ -12,16 +12,19 @@
 
 namespace tarn::tui::detail {
 
-// " name  ● online  3d 4h  region -  seen 12:00:00", fitted to `width`, in bold.
+// The chrome lines are fitted to `width` following `marquee`.
+// " name  ● online  3d 4h  region -  seen 12:00:00", in bold.
 std::string detailIdentityLine(const draw::Style& style, int width, const komari::Node& node,
-                               const komari::Status& status);
+                               const komari::Status& status, draw::Marquee marquee = {});
 // CPU, RAM and disk usage with bars; the network rates too from 104 columns on.
 std::string detailMetricStrip(const draw::Style& style, int width, const komari::Node& node,
-                              const komari::Status& status);
+                              const komari::Status& status, draw::Marquee marquee = {});
 // The five tab labels with `tab` marked.
-std::string detailTabLine(const draw::Style& style, int width, int tab);
+std::string detailTabLine(const draw::Style& style, int width, int tab,
+                          draw::Marquee marquee = {});
 // The five window names with `window` marked.
-std::string detailWindowLine(const draw::Style& style, int width, int window);
+std::string detailWindowLine(const draw::Style& style, int width, int window,
+                             draw::Marquee marquee = {});
 // Identity line, metric strip, tab bar and window bar, in that order.
 std::vector<std::string> detailChromeLines(const state::App& app, int width,
                                            const komari::Node& node, const komari::Status& status);

@@ -76,7 +76,7 @@ std::vector<std::string> detailContentLines(const App& app, int width, const kom
                                             const komari::Status& status) {
   const std::vector<DetailSection> sections = detailSections(app, node, status);
   if (sections.empty()) return {fitLine("", width)};
-  return detailSectionGrid(app.style, sections, width, wantedColumns(width));
+  return detailSectionGrid(app.style, sections, width, wantedColumns(width), app.marquee);
 }
 
 std::vector<std::string> renderDetailBody(App& app, int width, int height) {
@@ -84,7 +84,7 @@ std::vector<std::string> renderDetailBody(App& app, int width, int height) {
   const std::vector<komari::Node>& nodes = app.snapshot.Nodes;
   if (nodes.empty()) {
     return fillBody({app.loading ? "Loading nodes..." : "No nodes returned by Komari."}, width,
-                    height);
+                    height, app.marquee);
   }
   const int count = static_cast<int>(nodes.size());
   if (app.selected >= count) app.selected = count - 1;
@@ -124,12 +124,13 @@ std::vector<std::string> renderDetailBody(App& app, int width, int height) {
     const int firstRow = app.scroll / kDetailCardHeight;
     const int lastRow = (end - 1) / kDetailCardHeight;
     std::vector<std::string> grid = detailSectionGridRows(app.style, sections, width, wanted,
-                                                          firstRow, lastRow - firstRow + 1);
+                                                          firstRow, lastRow - firstRow + 1,
+                                                          app.marquee);
     for (int i = app.scroll; i < end; ++i) {
       lines.push_back(std::move(grid[static_cast<std::size_t>(i - firstRow * kDetailCardHeight)]));
     }
   }
-  fillBodyInPlace(lines, width, height);
+  fillBodyInPlace(lines, width, height, app.marquee);
   return lines;
 }
 

@@ -21,13 +21,14 @@ const DetailWindow& detailWindowAt(int index) {
 
 std::vector<std::string> detailSectionCard(const Style& style, std::string_view title,
                                            const std::vector<std::string>& lines,
-                                           const AxisChart* chart, int width, int height) {
+                                           const AxisChart* chart, int width, int height,
+                                           Marquee marquee) {
   const int h = std::max(height, 4);
   const int bodyRows = h - 3;
   std::vector<std::string> out;
   out.reserve(static_cast<std::size_t>(h));
   out.push_back(style.cardTop(width, false));
-  out.push_back(style.boxLine(" " + style.bold(title), width));
+  out.push_back(style.boxLine(" " + style.bold(title), width, marquee));
 
   std::vector<std::string> chartLines;
   const std::vector<std::string>* source = &lines;
@@ -38,7 +39,8 @@ std::vector<std::string> detailSectionCard(const Style& style, std::string_view 
   }
   for (int i = 0; i < bodyRows; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    out.push_back(style.boxLine(k < source->size() ? std::string_view((*source)[k]) : "", width));
+    out.push_back(
+        style.boxLine(k < source->size() ? std::string_view((*source)[k]) : "", width, marquee));
   }
   out.push_back(style.cardBottom(width, false));
   return out;
@@ -61,15 +63,15 @@ int detailGridRows(std::size_t sections, int width, int wanted) {
 
 std::vector<std::string> detailSectionGrid(const Style& style,
                                            const std::vector<DetailSection>& sections,
-                                           int width, int wanted) {
+                                           int width, int wanted, Marquee marquee) {
   return detailSectionGridRows(style, sections, width, wanted, 0,
-                               detailGridRows(sections.size(), width, wanted));
+                               detailGridRows(sections.size(), width, wanted), marquee);
 }
 
 std::vector<std::string> detailSectionGridRows(const Style& style,
                                                const std::vector<DetailSection>& sections,
                                                int width, int wanted, int firstRow,
-                                               int rowCount) {
+                                               int rowCount, Marquee marquee) {
   const GridShape shape = detailGridShape(width, wanted);
   const auto cols = static_cast<std::size_t>(shape.columns);
   const std::string gap(static_cast<std::size_t>(kDetailCardGap), ' ');
@@ -94,7 +96,7 @@ std::vector<std::string> detailSectionGridRows(const Style& style,
       if (i < sections.size()) {
         const DetailSection& s = sections[i];
         cards[c] = detailSectionCard(style, s.Title, s.Lines, s.Chart ? &*s.Chart : nullptr,
-                                     shape.cardWidth, kDetailCardHeight);
+                                     shape.cardWidth, kDetailCardHeight, marquee);
       } else {
         cards[c] = emptyCard(shape.cardWidth, kDetailCardHeight);
       }
@@ -111,7 +113,7 @@ std::vector<std::string> detailSectionGridRows(const Style& style,
         line += pad;
         out.push_back(std::move(line));
       } else {
-        out.push_back(fitLine(line, width));
+        out.push_back(fitLine(line, width, marquee));
       }
     }
   }

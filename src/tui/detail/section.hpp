@@ -10,6 +10,7 @@
 
 #include "komari/records.hpp"
 #include "komari/snapshot.hpp"
+#include "tui/draw/text.hpp"
 #include "tui/state/app.hpp"
 #include "tui/draw/chart.hpp"
 #include "tui/draw/style.hpp"
@@ -52,10 +53,12 @@ struct DetailInput {
 // the table, so that a stray value can never read past it.
 const state::DetailWindow& detailWindowAt(int index);
 
-// One card: `max(height, 4)` lines of `width` columns.
+// One card: `max(height, 4)` lines of `width` columns; over-long lines follow
+// `marquee`.
 std::vector<std::string> detailSectionCard(const draw::Style& style, std::string_view title,
                                            const std::vector<std::string>& lines,
-                                           const draw::AxisChart* chart, int width, int height);
+                                           const draw::AxisChart* chart, int width, int height,
+                                           draw::Marquee marquee = {});
 
 // Number of columns and card width the grid uses for `width` when `wanted`
 // columns are asked for: two columns need cards of at least 42 columns.
@@ -68,15 +71,17 @@ GridShape detailGridShape(int width, int wanted);
 // Rows of cards the grid needs for `sections` sections.
 int detailGridRows(std::size_t sections, int width, int wanted);
 
-// All grid lines for `sections`: seven per row of cards, each fitted to `width`.
+// All grid lines for `sections`: seven per row of cards, each fitted to `width`
+// following `marquee`.
 std::vector<std::string> detailSectionGrid(const draw::Style& style,
                                            const std::vector<DetailSection>& sections, int width,
-                                           int wanted);
+                                           int wanted, draw::Marquee marquee = {});
 
 // The lines of rows firstRow .. firstRow + rowCount - 1 of that grid (clamped
 // to the rows there are), so that a frame draws only the cards it shows.
 std::vector<std::string> detailSectionGridRows(const draw::Style& style,
                                                const std::vector<DetailSection>& sections,
-                                               int width, int wanted, int firstRow, int rowCount);
+                                               int width, int wanted, int firstRow, int rowCount,
+                                               draw::Marquee marquee = {});
 
 }  // namespace tarn::tui::detail

@@ -83,7 +83,7 @@ std::string Style::boxBottom(int width) const {
   return border(*this, width, ASCII ? "+" : "\u2514", ASCII ? "+" : "\u2518");
 }
 
-std::string Style::boxLine(std::string_view content, int width) const {
+std::string Style::boxLine(std::string_view content, int width, Marquee marquee) const {
   if (width <= 0) return {};
   if (width == 1) return "|";
   const std::string_view side = vertical();
@@ -92,7 +92,7 @@ std::string Style::boxLine(std::string_view content, int width) const {
   // usual line is built in one allocation.
   out.reserve(content.size() + static_cast<std::size_t>(width) + 2 * side.size());
   out.append(side);
-  appendFitLine(out, content, std::max(width - 2, 0));
+  appendFitLine(out, content, std::max(width - 2, 0), marquee);
   out.append(side);
   return out;
 }

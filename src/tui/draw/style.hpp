@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tui/draw/text.hpp"
+
 namespace tarn::tui::draw {
 
 struct Style {
@@ -28,7 +30,8 @@ struct Style {
   std::string separator(int width) const;
   std::string boxTop(int width) const;
   std::string boxBottom(int width) const;
-  std::string boxLine(std::string_view content, int width) const;
+  // `content` between two borders; over-long content follows `marquee`.
+  std::string boxLine(std::string_view content, int width, Marquee marquee = {}) const;
   // Server text made safe for the terminal (control characters replaced) and,
   // in ASCII mode, reduced to printable ASCII.
   std::string sanitizeText(std::string_view s) const;

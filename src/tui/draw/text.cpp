@@ -21,10 +21,6 @@ constexpr char kEsc = '\x1b';
 constexpr std::string_view kEllipsis = "\u2026";
 constexpr std::string_view kReset = "\x1b[0m";
 
-// The marquee setting; see setMarquee. Only the thread composing a frame
-// touches it, so it needs no synchronisation.
-MarqueeState gMarquee;
-
 bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool isSequenceParameter(unsigned char c) { return (c >= '0' && c <= '9') || c == ';' || c == '?'; }
@@ -333,10 +329,9 @@ std::string padClipped(Clipped c, int width) {
 }
 
 // fitLine of `s`, whose measure is `m`, for width > 0.
-std::string fitMeasured(std::string_view s, int width, const Measure& m) {
-  const MarqueeState mq = gMarquee;
-  if (mq.enabled && m.width > width) {
-    const std::string window = marqueeLine(s, width, mq.frame);
+std::string fitMeasured(std::string_view s, int width, const Measure& m, Marquee marquee) {
+  if (marquee.on && m.width > width) {
+    const std::string window = marqueeLine(s, width, marquee.frame);
     return padClipped(clipOneLine(window, width, displayWidth(window)), width);
   }
   if (m.breaks == 0) return padClipped(clipOneLine(s, width, m.width), width);
@@ -398,16 +393,16 @@ std::string padRight(std::string_view s, int width) {
   return cleanLine(s, width);
 }
 
-std::string fitLine(std::string_view s, int width) {
+std::string fitLine(std::string_view s, int width, Marquee marquee) {
   if (width <= 0) return {};
   const Measure m = measure(s);
   // A line of exactly `width` columns without line breaks is its own fitting:
   // it is not too wide for the marquee, and clipping and padding keep it.
   if (m.width == width && m.breaks == 0) return std::string(s);
-  return fitMeasured(s, width, m);
+  return fitMeasured(s, width, m, marquee);
 }
 
-void appendFitLine(std::string& out, std::string_view s, int width) {
+void appendFitLine(std::string& out, std::string_view s, int width, Marquee marquee) {
   if (width <= 0) return;
   const Measure m = measure(s);
   if (m.breaks == 0 && m.width <= width) {
@@ -417,7 +412,7 @@ void appendFitLine(std::string& out, std::string_view s, int width) {
     out.append(static_cast<std::size_t>(width - m.width), ' ');
     return;
   }
-  out.append(fitMeasured(s, width, m));
+  out.append(fitMeasured(s, width, m, marquee));
 }
 
 std::string sliceVisible(std::string_view s, int start, int width) {
@@ -460,22 +455,20 @@ std::string marqueeLine(std::string_view s, int width, int frame) {
   return sliceVisible(twice, frame % period, width);
 }
 
-void setMarquee(int frame, bool enabled) { gMarquee = MarqueeState{frame, enabled}; }
-
-MarqueeState marqueeState() { return gMarquee; }
-
-std::vector<std::string> fillBody(const std::vector<std::string>& lines, int width, int height) {
+std::vector<std::string> fillBody(const std::vector<std::string>& lines, int width, int height,
+                                  Marquee marquee) {
   std::vector<std::string> out;
   if (height <= 0) return out;
   out.reserve(static_cast<std::size_t>(height));
   for (int i = 0; i < height; ++i) {
     const auto idx = static_cast<std::size_t>(i);
-    out.push_back(fitLine(idx < lines.size() ? std::string_view(lines[idx]) : std::string_view(), width));
+    out.push_back(fitLine(idx < lines.size() ? std::string_view(lines[idx]) : std::string_view(),
+                          width, marquee));
   }
   return out;
 }
 
-void fillBodyInPlace(std::vector<std::string>& lines, int width, int height) {
+void fillBodyInPlace(std::vector<std::string>& lines, int width, int height, Marquee marquee) {
   if (height <= 0) {
     lines.clear();
     return;
@@ -492,7 +485,7 @@ void fillBodyInPlace(std::vector<std::string>& lines, int width, int height) {
       // fitLine keeps such a line and pads it (see appendFitLine).
       line.append(static_cast<std::size_t>(width - m.width), ' ');
     } else {
-      line = fitMeasured(line, width, m);
+      line = fitMeasured(line, width, m, marquee);
     }
   }
 }

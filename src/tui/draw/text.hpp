@@ -37,13 +37,20 @@ std::string cleanLineANSI(std::string_view s, int width);
 // two-column character stays whole at width 1).
 std::string padRight(std::string_view s, int width);
 
-// The final form of a line: the marquee window when the marquee is on and the
-// text is too wide, otherwise the clipped text, padded to `width`.
-std::string fitLine(std::string_view s, int width);
+// The marquee of one frame: while `on`, a line too wide for its columns shows
+// the window marqueeLine gives for `frame` instead of being clipped.
+struct Marquee {
+  int frame = 0;
+  bool on = false;
+};
 
-// Appends fitLine(s, width) to `out`, without a temporary string for lines
-// that need no clipping.
-void appendFitLine(std::string& out, std::string_view s, int width);
+// The final form of a line: the marquee window when `marquee` is on and the
+// text is too wide, otherwise the clipped text, padded to `width`.
+std::string fitLine(std::string_view s, int width, Marquee marquee = {});
+
+// Appends fitLine(s, width, marquee) to `out`, without a temporary string for
+// lines that need no clipping.
+void appendFitLine(std::string& out, std::string_view s, int width, Marquee marquee = {});
 
 // The code points of `s` that fall into the `width` columns starting at
 // column `start`; a wide character straddling `start` is copied whole.
@@ -53,24 +60,15 @@ std::string sliceVisible(std::string_view s, int start, int width);
 // escape sequences.
 std::string marqueeLine(std::string_view s, int width, int frame);
 
-// Process-wide marquee setting read by fitLine. Only the thread composing a
-// frame may set or read it.
-void setMarquee(int frame, bool enabled);
-
-// The current marquee setting.
-struct MarqueeState {
-  int frame = 0;
-  bool enabled = false;
-};
-MarqueeState marqueeState();
-
 // Exactly `height` lines, each fitLine'd to `width`: the given lines first,
 // then blank ones; extra lines are dropped. Empty when height <= 0.
-std::vector<std::string> fillBody(const std::vector<std::string>& lines, int width, int height);
+std::vector<std::string> fillBody(const std::vector<std::string>& lines, int width, int height,
+                                  Marquee marquee = {});
 
-// Turns `lines` into fillBody(lines, width, height), keeping the strings of
-// lines that only need padding instead of copying them.
-void fillBodyInPlace(std::vector<std::string>& lines, int width, int height);
+// Turns `lines` into fillBody(lines, width, height, marquee), keeping the
+// strings of lines that only need padding instead of copying them.
+void fillBodyInPlace(std::vector<std::string>& lines, int width, int height,
+                     Marquee marquee = {});
 
 // The first min(n, size) lines; empty when n < 1.
 std::vector<std::string> limitRawLines(const std::vector<std::string>& lines, int n);

@@ -12,16 +12,6 @@
 namespace tarn::tui::draw {
 namespace {
 
-// Turns the marquee on for one test and always off again afterwards, so a
-// failing expectation cannot leak the setting into other tests.
-class MarqueeOn {
- public:
-  explicit MarqueeOn(int frame) { setMarquee(frame, true); }
-  ~MarqueeOn() { setMarquee(0, false); }
-  MarqueeOn(const MarqueeOn&) = delete;
-  MarqueeOn& operator=(const MarqueeOn&) = delete;
-};
-
 const std::string kFiveWide = "\u4E2D\u6587\u4E2D\u6587\u4E2D";  // 10 columns
 
 TEST(RuneWidth, FollowsTheTableBoundaries) {
@@ -276,9 +266,9 @@ TEST(FitLine, AlwaysFillsTheWidth) {
 TEST(FitLine, MarqueeAlwaysFillsTheWidth) {
   for (const std::string& t : trickyTexts()) {
     for (int frame = 0; frame < 4; ++frame) {
-      MarqueeOn on(frame * 3);
+      const Marquee on{frame * 3, true};
       for (int width = 2; width <= 6; ++width) {
-        const std::string line = fitLine(t, width);
+        const std::string line = fitLine(t, width, on);
         if (onlyPatternSequences(stripANSI(t))) {
           ASSERT_EQ(displayWidth(line), width) << base::quote(t) << " " << width;
         }
@@ -294,35 +284,31 @@ TEST(AppendFitLine, AppendsWhatFitLineReturns) {
   std::vector<std::string> texts = trickyTexts();
   const std::vector<std::string> glyphs = glyphTexts();
   texts.insert(texts.end(), glyphs.begin(), glyphs.end());
-  const auto check = [&texts] {
+  for (const Marquee marquee : {Marquee{}, Marquee{5, true}}) {
     for (const std::string& t : texts) {
       for (const int width : {0, 1, 2, 5, 9, 20}) {
         std::string out = "head";
-        appendFitLine(out, t, width);
-        ASSERT_EQ(out, "head" + fitLine(t, width)) << base::quote(t) << " " << width;
+        appendFitLine(out, t, width, marquee);
+        ASSERT_EQ(out, "head" + fitLine(t, width, marquee)) << base::quote(t) << " " << width;
       }
     }
-  };
-  check();
-  MarqueeOn on(5);
-  check();
+  }
 }
 
 TEST(FillBodyInPlace, GivesWhatFillBodyReturns) {
   const std::vector<std::string> glyphs = glyphTexts();
   std::vector<std::string> lines(glyphs.begin(), glyphs.begin() + 40);
   lines.push_back(kFiveWide);
-  for (const bool marquee : {false, true}) {
-    setMarquee(2, marquee);
+  for (const bool on : {false, true}) {
+    const Marquee marquee{2, on};
     for (const int width : {0, 1, 3, 12, 40}) {
       for (const int height : {-1, 0, 5, 41, 60}) {
         std::vector<std::string> got = lines;
-        fillBodyInPlace(got, width, height);
-        EXPECT_EQ(got, fillBody(lines, width, height)) << width << " " << height;
+        fillBodyInPlace(got, width, height, marquee);
+        EXPECT_EQ(got, fillBody(lines, width, height, marquee)) << width << " " << height;
       }
     }
   }
-  setMarquee(0, false);
 }
 
 TEST(AnsiSequenceLength, MeasuresOneSequence) {
@@ -442,10 +428,9 @@ TEST(FitLine, ScrollsWhenMarqueeIsOn) {
       {"width 1", "abc", 1, 4, "a"},
   };
   for (const Row& row : rows) {
-    MarqueeOn on(row.frame);
-    EXPECT_EQ(fitLine(row.text, row.width), row.want) << row.name;
+    EXPECT_EQ(fitLine(row.text, row.width, Marquee{row.frame, true}), row.want) << row.name;
   }
-  EXPECT_FALSE(marqueeState().enabled);
+  EXPECT_EQ(fitLine("abcdefghij", 5, Marquee{3, false}), "abcd\u2026");
   EXPECT_EQ(fitLine("abcdefghij", 5), "abcd\u2026");
 }
 
@@ -495,16 +480,6 @@ TEST(SliceVisible, CopiesTheWindow) {
   for (const Row& row : rows) {
     EXPECT_EQ(sliceVisible(row.text, row.start, row.width), row.want) << row.name;
   }
-}
-
-TEST(SetMarquee, IsReadBack) {
-  {
-    MarqueeOn on(42);
-    EXPECT_EQ(marqueeState().frame, 42);
-    EXPECT_TRUE(marqueeState().enabled);
-  }
-  EXPECT_EQ(marqueeState().frame, 0);
-  EXPECT_FALSE(marqueeState().enabled);
 }
 
 TEST(FillBody, ReturnsExactlyHeightLines) {

@@ -51,7 +51,7 @@ std::string titleBar(const App& app, int width) {
   const std::string_view state = app.err ? "ERROR" : app.loading ? "LOADING" : "READY";
   // The user name in the identity comes from the server, so it is cleaned too.
   const std::string right = fmt::format("{}  {} ", app.style.text(authText(app.snapshot.Me)), state);
-  return app.style.inverse(headerAlign(left, right, width));
+  return app.style.inverse(headerAlign(left, right, width, app.marquee));
 }
 
 std::string countsLine(const App& app, int width) {
@@ -61,7 +61,7 @@ std::string countsLine(const App& app, int width) {
   line += headerChip(app, "regions", fmt::format("{}", snap.RegionList.size()));
   line += "  ";
   line += headerChip(app, "updated", shortTime(snap.FetchedAt));
-  return fitLine(line, width);
+  return fitLine(line, width, app.marquee);
 }
 
 std::string trafficLine(const App& app, int width) {
@@ -75,7 +75,7 @@ std::string trafficLine(const App& app, int width) {
   line += headerChip(app, "speed",
                      fmt::format("{} {}  {} {}", st.up(), headerCompactUnit(speedIEC(snap.SpeedUp)),
                                  st.down(), headerCompactUnit(speedIEC(snap.SpeedDown))));
-  return fitLine(line, width);
+  return fitLine(line, width, app.marquee);
 }
 
 std::string contextLine(const App& app, int width) {
@@ -83,7 +83,7 @@ std::string contextLine(const App& app, int width) {
   if (app.err) {
     // Error messages can quote server replies; they are cleaned like any
     // other server text before they reach the terminal.
-    return fitLine(st.red("ERROR " + st.text(app.err->message)), width);
+    return fitLine(st.red("ERROR " + st.text(app.err->message)), width, app.marquee);
   }
   const std::string komariVersion = valueOr(st.text(app.snapshot.Version.Version), "-");
   const std::string rpcVersion = valueOr(st.text(app.snapshot.RPCVersion), "-");
@@ -106,7 +106,7 @@ std::string contextLine(const App& app, int width) {
   line += headerChip(app, "komari", komariVersion);
   line += "  ";
   line += headerChip(app, "rpc", rpcVersion);
-  return fitLine(line, width);
+  return fitLine(line, width, app.marquee);
 }
 
 }  // namespace
@@ -122,7 +122,8 @@ std::string headerChip(const App& app, std::string_view label, std::string_view 
   return chip;
 }
 
-std::string headerAlign(std::string_view left, std::string_view right, int width) {
+std::string headerAlign(std::string_view left, std::string_view right, int width,
+                        Marquee marquee) {
   const std::string l = cleanLine(left, width);
   const std::string r = cleanLine(right, width);
   const int gap = width - displayWidth(l) - displayWidth(r);
@@ -132,7 +133,7 @@ std::string headerAlign(std::string_view left, std::string_view right, int width
     out += r;
     return out;
   }
-  return fitLine(l + " " + r, width);
+  return fitLine(l + " " + r, width, marquee);
 }
 
 std::string headerCompactUnit(std::string_view s) {

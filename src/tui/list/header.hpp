@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "komari/records.hpp"
+#include "tui/draw/text.hpp"
 #include "tui/state/app.hpp"
 
 namespace tarn::tui::list {
@@ -21,8 +22,10 @@ std::string nodeLabel(const state::App& app, const komari::Node& node);
 // the value, or "-" when the value is blank.
 std::string headerChip(const state::App& app, std::string_view label, std::string_view value);
 // `left` at the left edge and `right` at the right edge of a `width`-column
-// line; when they do not fit side by side, both joined by one blank and fitted.
-std::string headerAlign(std::string_view left, std::string_view right, int width);
+// line; when they do not fit side by side, both joined by one blank and fitted
+// following `marquee`.
+std::string headerAlign(std::string_view left, std::string_view right, int width,
+                        draw::Marquee marquee = {});
 // `s` with every blank removed ("1.50 KiB" becomes "1.50KiB").
 std::string headerCompactUnit(std::string_view s);
 

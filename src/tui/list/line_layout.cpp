@@ -146,14 +146,15 @@ std::vector<std::string> lineTableHeader(const App& app, int width) {
   const Style& st = app.style;
   const std::string title =
       "Servers " + st.dim(fmt::format("({} nodes)", app.snapshot.Nodes.size()));
-  return {st.bold(fitLine(title, width)), st.dim(fitLine(headerColumns(width), width)),
-          st.dim(fitLine(st.separator(std::max(width, 0)), width))};
+  return {st.bold(fitLine(title, width, app.marquee)),
+          st.dim(fitLine(headerColumns(width), width, app.marquee)),
+          st.dim(fitLine(st.separator(std::max(width, 0)), width, app.marquee))};
 }
 
 std::string lineTableRow(const App& app, int index, int width, const komari::Node& node) {
   const komari::Status& status = nodeStatus(app, node);
   const bool selected = index == app.selected;
-  std::string line = fitLine(rowColumns(app, width, selected, node, status), width);
+  std::string line = fitLine(rowColumns(app, width, selected, node, status), width, app.marquee);
   if (selected) return app.style.inverse(line);
   if (!status.Online) return app.style.dim(line);
   return line;
@@ -173,7 +174,7 @@ std::vector<std::string> renderLineBody(App& app, int width, int height) {
   const std::vector<komari::Node>& nodes = app.snapshot.Nodes;
   if (nodes.empty()) {
     return fillBody({app.loading ? "Loading nodes..." : "No nodes returned by Komari."}, width,
-                    height);
+                    height, app.marquee);
   }
   const int n = static_cast<int>(nodes.size());
   app.selected = std::clamp(app.selected, 0, n - 1);

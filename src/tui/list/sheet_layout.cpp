@@ -116,7 +116,8 @@ std::vector<std::string> nodeCard(const App& app, int index, int width, int heig
   lines.push_back(st.cardTop(width, highlighted));
   for (int i = 0; i < h - 2; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    std::string line = st.boxLine(at < content.size() ? content[at] : std::string(), width);
+    std::string line =
+        st.boxLine(at < content.size() ? content[at] : std::string(), width, app.marquee);
     if (highlighted && i == 0) {
       line = st.bold(line);
     } else if (!status.Online) {
@@ -133,7 +134,7 @@ std::vector<std::string> renderSheetBody(App& app, int width, int height) {
   const std::vector<komari::Node>& nodes = app.snapshot.Nodes;
   if (nodes.empty()) {
     return fillBody({app.loading ? "Loading nodes..." : "No nodes returned by Komari."}, width,
-                    height);
+                    height, app.marquee);
   }
 
   const SheetGrid grid = sheetGrid(width);
@@ -173,7 +174,7 @@ std::vector<std::string> renderSheetBody(App& app, int width, int height) {
         joined.append(static_cast<std::size_t>(width - rowWidth), ' ');
         lines.push_back(std::move(joined));
       } else {
-        lines.push_back(fitLine(joined, width));
+        lines.push_back(fitLine(joined, width, app.marquee));
       }
     }
   }

@@ -88,6 +88,9 @@ struct App {
   // Clock reading taken when the frame being composed began; renderers read
   // "now" from here so that they stay pure functions of the App.
   base::SysTime frameTime{};
+  // The marquee of the frame being composed (at marqueeFrame, on for content
+  // narrower than 100 columns); renderers hand it to what fits their lines.
+  draw::Marquee marquee;
   std::map<DetailKey, NodeDetail> nodeDetail;
 
   std::shared_ptr<Notifier> notifier = std::make_shared<Notifier>();
