@@ -47,6 +47,7 @@ const std::string kHelp =
     "  --ascii           use ASCII-only rendering\n"
     "  --no-color        disable ANSI color\n"
     "  --once            fetch once and print a summary\n"
+    "  --json            with --once, print the summary as one JSON line\n"
     "  --config PATH     config file path\n"
     "\n"
     "Examples:\n"

@@ -14,9 +14,8 @@
 #include "testing/test_support.hpp"
 #include "child_process.hpp"
 #include "fixed_reply_server.hpp"
+#include "run_tarn.hpp"
 #include "sim_process.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -24,32 +23,10 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 using tarn::testing::ChildResult;
-using tarn::testing::runChild;
+using tarn::testing::runTarn;
 using tarn::testing::SimProcess;
 
 constexpr const char* kKey = "once-api-key-0123456789";
-
-// Runs tarn with `args`, HOME set to a private directory, the TARN_*
-// variables and proxies removed, and stdin from /dev/null. Kills it after
-// 60 seconds.
-ChildResult runTarn(const std::vector<std::string>& args) {
-  const tarn::base::testing::TestDir home;
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string kv = *e;
-    if (kv.starts_with("TARN_") || kv.starts_with("HOME=") || kv.starts_with("XDG_CONFIG_HOME=") ||
-        kv.starts_with("NO_COLOR=") || kv.find("_proxy=") != std::string::npos ||
-        kv.find("_PROXY=") != std::string::npos) {
-      continue;
-    }
-    env.push_back(kv);
-  }
-  env.push_back("HOME=" + home.path().string());
-  env.push_back("CI=true");
-  std::vector<std::string> argv{TARN_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return runChild(argv, env);
-}
 
 std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 

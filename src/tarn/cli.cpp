@@ -13,6 +13,7 @@
 #include "komari/client.hpp"
 #include "tarn/commands.hpp"
 #include "tarn/flags.hpp"
+#include "tarn/json_report.hpp"
 #include "tarn/summary.hpp"
 #include "tui/loop.hpp"
 
@@ -43,6 +44,7 @@ struct DashboardFlags {
   base::Duration interval = 0;
   base::Duration timeout = 0;
   bool once = false;
+  bool json = false;
   bool ascii = false;
   bool noColor = false;
   bool line = false;
@@ -54,28 +56,24 @@ struct DashboardFlags {
 // or the dashboard.
 int runWithFlags(const std::string& program, std::span<const std::string> args) {
   // Settings are resolved, and bad values rejected, before any flag is read.
-  const config::LoadResult loaded = config::Load();
-  if (!loaded.status) return fatal(loaded.status.error());
-  const config::Config cfg = applyEnv(loaded.config).WithDefaults();
-  if (auto s = cfg.Validate(); !s) return fatal(s.error());
-  const auto interval = cfg.IntervalDuration();
-  if (!interval) return fatal(interval.error());
-  const auto timeout = cfg.TimeoutDuration();
-  if (!timeout) return fatal(timeout.error());
+  const auto settings = resolveSettings();
+  if (!settings) return fatal(settings.error());
+  const config::Config& cfg = settings->cfg;
 
   DashboardFlags f;
   FlagSet flags(program);
   flags.textFlag("url", &f.url, cfg.URL, "Komari base URL");
   flags.textFlag("api-key", &f.apiKey, cfg.APIKey, "Komari API key (sent as Bearer token)");
-  flags.durationFlag("interval", &f.interval, *interval, "refresh interval");
-  flags.durationFlag("timeout", &f.timeout, *timeout, "HTTP timeout");
+  flags.durationFlag("interval", &f.interval, settings->interval, "refresh interval");
+  flags.durationFlag("timeout", &f.timeout, settings->timeout, "HTTP timeout");
   flags.boolFlag("once", &f.once, false, "fetch once and print a summary without entering the TUI");
+  flags.boolFlag("json", &f.json, false, "with --once, print the summary as one JSON document");
   flags.boolFlag("ascii", &f.ascii, cfg.ASCII,
                  "use ASCII-only rendering for terminals/fonts with Unicode issues");
   flags.boolFlag("no-color", &f.noColor, cfg.NoColor, "disable ANSI color and inverse video");
   flags.boolFlag("line", &f.line, false, "show servers as one-by-one line blocks");
   flags.boolFlag("sheet", &f.sheet, false, "show servers in the sheet/table layout");
-  flags.textFlag("config", &f.config, loaded.path, "config file path");
+  flags.textFlag("config", &f.config, settings->path, "config file path");
   flags.setUsage(printHelp);
   if (const ParseOutcome outcome = flags.parse(args); outcome != ParseOutcome::ok) {
     return exitStatus(outcome);
@@ -92,21 +90,21 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
     mode = tui::state::Mode::line;
   }
 
-  if (base::trimSpace(f.url).empty()) {
-    return fatal(base::Error(fmt::format(
-        "Komari URL is not set. Run `tarn config set url {0}` or pass `--url {0}`", kExampleURL)));
-  }
+  if (f.json && !f.once) return fatal(base::Error("--json needs --once"));
 
-  auto client = komari::NewClientWithOptions(f.url, f.apiKey, f.timeout);
+  auto client = newClient(f.url, f.apiKey, f.timeout);
   if (!client) return fatal(client.error());
 
   if (f.once) {
-    const auto ctx =
-        base::Context::withTimeout(base::Context::background(), base::clockDuration(f.timeout));
-    auto snap = client->Snapshot(ctx);
-    ctx.cancel();
+    auto snap = fetchOnce(*client, f.timeout);
     if (!snap) return fatal(snap.error());
-    printSummary(*snap);
+    if (f.json) {
+      const std::string doc = jsonReport(*snap);
+      std::fwrite(doc.data(), 1, doc.size(), stdout);
+      std::fflush(stdout);
+    } else {
+      printSummary(*snap);
+    }
     return 0;
   }
 
@@ -129,6 +127,39 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
 }
 
 }  // namespace
+
+base::Result<Settings> resolveSettings() {
+  const config::LoadResult loaded = config::Load();
+  if (!loaded.status) return base::fail(loaded.status.error());
+  Settings out;
+  out.cfg = applyEnv(loaded.config).WithDefaults();
+  out.path = loaded.path;
+  if (auto s = out.cfg.Validate(); !s) return base::fail(s.error());
+  const auto interval = out.cfg.IntervalDuration();
+  if (!interval) return base::fail(interval.error());
+  const auto timeout = out.cfg.TimeoutDuration();
+  if (!timeout) return base::fail(timeout.error());
+  out.interval = *interval;
+  out.timeout = *timeout;
+  return out;
+}
+
+base::Result<komari::Client> newClient(const std::string& url, const std::string& apiKey,
+                                       base::Duration timeout) {
+  if (base::trimSpace(url).empty()) {
+    return base::fail(fmt::format(
+        "Komari URL is not set. Run `tarn config set url {0}` or pass `--url {0}`", kExampleURL));
+  }
+  return komari::NewClientWithOptions(url, apiKey, timeout);
+}
+
+base::Result<komari::Snapshot> fetchOnce(const komari::Client& client, base::Duration timeout) {
+  const auto ctx =
+      base::Context::withTimeout(base::Context::background(), base::clockDuration(timeout));
+  auto snap = client.Snapshot(ctx);
+  ctx.cancel();
+  return snap;
+}
 
 ConfigArgSplit splitConfigArg(std::span<const std::string> args) {
   ConfigArgSplit out;

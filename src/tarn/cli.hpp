@@ -8,6 +8,8 @@
 
 #include "base/result.hpp"
 #include "config/config.hpp"
+#include "komari/client.hpp"
+#include "komari/snapshot.hpp"
 
 namespace tarn::cli {
 
@@ -26,6 +28,23 @@ ConfigArgSplit splitConfigArg(std::span<const std::string> args);
 // (when non-empty) over `cfg`, and switches ASCII and NoColor on when
 // TARN_ASCII, NO_COLOR or TARN_NO_COLOR are true-like.
 config::Config applyEnv(config::Config cfg);
+
+// The settings every fetching command starts from: the file (or its
+// defaults) with the environment laid over it, defaulted and validated.
+struct Settings {
+  config::Config cfg;
+  std::string path;  // the settings file's path, the --config default
+  base::Duration interval = 0;
+  base::Duration timeout = 0;
+};
+base::Result<Settings> resolveSettings();
+
+// A client for `url`; an error telling how to set the URL when it is blank.
+base::Result<komari::Client> newClient(const std::string& url, const std::string& apiKey,
+                                       base::Duration timeout);
+
+// One snapshot, given up after `timeout`.
+base::Result<komari::Snapshot> fetchOnce(const komari::Client& client, base::Duration timeout);
 
 // Writes "tarn: <message>" to standard error, with control characters in the
 // message replaced as base::cleanControl does; returns the exit status 1.
