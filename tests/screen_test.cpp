@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,6 +129,40 @@ TEST_F(Screen, TerminateSignalExits143) {
   ASSERT_EQ(::kill(tarn, SIGTERM), 0);
   EXPECT_EQ(exitStatus(), 143);
   expectRestored(tmux);
+}
+
+// Ctrl-Z under a wrapper script stops the whole job, so the interactive shell
+// gets the terminal back; fg resumes the dashboard, which draws again.
+TEST_F(Screen, CtrlZStopsTheJobAndFgResumes) {
+  tarn::testing::SimProcess sim({"--nodes", "3"});
+  const auto names = nodeNames(sim.url());
+  ASSERT_FALSE(names.empty());
+  const std::filesystem::path wrapper = dir_ / "wrapper.sh";
+  {
+    std::ofstream out(wrapper);
+    out << "#!/bin/sh\n" << command(sim.url(), "--interval 1h") << "\n";
+  }
+  TmuxSession tmux(
+      "env -i PATH=/usr/bin:/bin TERM=xterm-256color PS1='ready$ ' bash --norc --noprofile -i", 120,
+      40);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.waitForText("ready$")) << tmux.capture();
+  tmux.type("sh " + wrapper.string());
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tmux.waitForText(names[0])) << tmux.capture();
+
+  tmux.sendKeys("C-z");
+  std::string s = tmux.waitFor([](const std::string& x) { return has(x, "Stopped"); });
+  ASSERT_TRUE(has(s, "Stopped")) << s;
+  EXPECT_TRUE(tarn::testing::pollUntil([&] { return tmux.paneFlag("alternate_on") == "0"; }));
+
+  tmux.type("fg");
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tarn::testing::pollUntil([&] { return tmux.paneFlag("alternate_on") == "1"; }));
+  s = tmux.waitFor([&](const std::string& x) { return has(x, names[0]); });
+  EXPECT_TRUE(has(s, names[0])) << s;
+  tmux.type("q");
+  EXPECT_EQ(exitStatus(), 0);
 }
 
 TEST_F(Screen, TooSmallConsoleShowsTheNotice) {

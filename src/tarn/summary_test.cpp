@@ -139,7 +139,7 @@ TEST(Summary, NodeLines) {
       "- alpha                                online  CPU   5.0% RAM 150.0% Disk  25.0%\n"
       "  ip4 192.0.2.1                               ip6 2001:db8::1\n"
       "- bravo                                offline CPU   0.0% RAM   0.0% Disk   0.0%\n"
-      "- 東京-charlie                           offline CPU 123.5% RAM  25.0% Disk   0.0%\n"
+      "- 東京-charlie                         offline CPU 123.5% RAM  25.0% Disk   0.0%\n"
       "  ip4 -                                       ip6 2001:db8::c\n"
       "- delta                                offline CPU 100.0% RAM   0.0% Disk   0.0%\n"
       "  ip4 198.51.100.4                            ip6 -\n"

@@ -47,9 +47,10 @@ class SignalWatch {
 
   // Puts the previous handlers back and ends the watcher; idempotent.
   void stop();
-  // Sets the handler of one watched signal back to the platform default, or
-  // forwards it again.
+  // Sets the handler of one watched signal back to the platform default,
+  // ignores it, or forwards it again.
   static void setDefault(int signal);
+  static void ignore(int signal);
   static void forward(int signal);
 
  private:
@@ -82,6 +83,59 @@ extern "C" void forwardSignal(int signal) {
   errno = savedErrno;
 }
 
+// What a fatal signal needs to give the terminal back: the input to reset and
+// its saved modes, set while a console has the terminal in raw mode. The
+// handler reads them without locks, so they are plain values published
+// through the atomic input descriptor.
+termios gFatalSaved{};
+std::atomic<int> gFatalIn{-1};
+std::atomic<int> gFatalOut{-1};
+constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+// Restores the terminal, then lets the signal kill the process as it would
+// have: SA_RESETHAND has put the default action back, and the signal raised
+// here is delivered once the handler returns (a fault would also simply
+// happen again). std::terminate ends in abort, so it comes here too.
+extern "C" void restoreOnFatalSignal(int signal) {
+  const int in = gFatalIn.exchange(-1);
+  if (in >= 0) {
+    ::tcsetattr(in, TCSANOW, &gFatalSaved);
+    const int out = gFatalOut.load();
+    [[maybe_unused]] const auto n = ::write(out, kRestoreSequence.data(), kRestoreSequence.size());
+  }
+  ::raise(signal);
+}
+
+// Installs the fatal-signal handlers once, with a stack of their own for the
+// installing thread so that a stack overflow can still restore the terminal.
+void installFatalRestore() {
+  static const bool installed = [] {
+    static std::array<char, 64 * 1024> altStack;
+    stack_t ss{};
+    ss.ss_sp = altStack.data();
+    ss.ss_size = altStack.size();
+    ::sigaltstack(&ss, nullptr);
+    for (const int signal : kFatalSignals) {
+      struct sigaction sa {};
+      sa.sa_handler = restoreOnFatalSignal;
+      sigemptyset(&sa.sa_mask);
+      sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
+      ::sigaction(signal, &sa, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+}
+
+// Hands the terminal to the fatal-signal handlers, or takes it back (in < 0).
+void setFatalRestore(int in, int out, const termios& saved) {
+  gFatalIn.store(-1);
+  if (in < 0) return;
+  gFatalSaved = saved;
+  gFatalOut.store(out);
+  gFatalIn.store(in);
+}
+
 }  // namespace
 
 SignalWatch::SignalWatch(std::vector<int> signals, std::function<void(int)> action)
@@ -110,6 +164,13 @@ SignalWatch::SignalWatch(std::vector<int> signals, std::function<void(int)> acti
 void SignalWatch::setDefault(int signal) {
   struct sigaction sa {};
   sa.sa_handler = SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(signal, &sa, nullptr);
+}
+
+void SignalWatch::ignore(int signal) {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_IGN;
   sigemptyset(&sa.sa_mask);
   ::sigaction(signal, &sa, nullptr);
 }
@@ -164,12 +225,15 @@ base::Status PosixConsole::enterRawMode() {
   saved_ = old;
   entered_ = true;
   active_ = true;
+  installFatalRestore();
+  setFatalRestore(in_, out_, saved_);
   writeAll(kEnterSequence);
   return {};
 }
 
 void PosixConsole::leaveLocked() {
   if (!active_) return;
+  setFatalRestore(-1, -1, saved_);
   ::tcsetattr(in_, TCSANOW, &saved_);
   writeAll(kRestoreSequence);
   active_ = false;
@@ -186,6 +250,7 @@ void PosixConsole::resume() {
   if (!entered_ || active_) return;
   const termios raw = rawTermios(saved_);
   ::tcsetattr(in_, TCSANOW, &raw);
+  setFatalRestore(in_, out_, saved_);
   writeAll(kEnterSequence);
   active_ = true;
 }
@@ -195,10 +260,16 @@ void PosixConsole::stopAndResume() {
     std::lock_guard lock(mu_);
     leaveLocked();
   }
-  // Raised at this thread, the default action of the job-control signal
-  // stops the whole process before raise returns (sent to the process, some
-  // other thread might take it after the handler is back). In an orphaned
-  // process group the kernel discards it and the program simply carries on.
+  // The whole process group stops, as it does when the terminal sends the
+  // signal: a wrapper script or shell function that started tarn stops too,
+  // so the interactive shell sees its job stopped and takes the terminal
+  // back. The rest of the group is stopped while this process ignores the
+  // signal; then, raised at this thread with the default action, it stops
+  // this process before raise returns (sent to the process, another thread
+  // might take it after the handler is back). In an orphaned process group
+  // the kernel discards it and the program simply carries on.
+  SignalWatch::ignore(SIGTSTP);
+  ::kill(0, SIGTSTP);
   SignalWatch::setDefault(SIGTSTP);
   ::raise(SIGTSTP);
   if (watching_) SignalWatch::forward(SIGTSTP);

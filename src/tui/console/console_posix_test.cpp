@@ -199,6 +199,7 @@ struct ChildRun {
   bool stopped = false;
   std::string output;
   bool restoredWhileStopped = false;
+  bool restoredAtEnd = false;  // the terminal's modes are those from before the child
 };
 
 template <class Body>
@@ -227,6 +228,7 @@ ChildRun runChild(Body body) {
     break;
   }
   run.output += pty.drain(50);
+  run.restoredAtEnd = sameModes(pty.modes(), before);
   return run;
 }
 
@@ -287,6 +289,46 @@ TEST(PosixConsole, StopRestoresAndContinueReenters) {
   const std::string enter(kEnterSequence), leave(kRestoreSequence);
   // Entry, the restore before stopping, re-entry after continuing, the final restore.
   EXPECT_EQ(run.output, enter + leave + enter + leave);
+}
+
+TEST(PosixConsole, FatalErrorsRestoreThenDieWithTheSameSignal) {
+  struct Death {
+    const char* name;
+    int signal;
+    void (*die)();
+  };
+  const Death deaths[] = {
+      {"abort", SIGABRT, [] { std::abort(); }},
+      {"std::terminate", SIGABRT, [] { std::terminate(); }},
+      {"segmentation fault", SIGSEGV, [] { ::raise(SIGSEGV); }},
+      {"bus error", SIGBUS, [] { ::raise(SIGBUS); }},
+      {"arithmetic error", SIGFPE, [] { ::raise(SIGFPE); }},
+      {"illegal instruction", SIGILL, [] { ::raise(SIGILL); }},
+  };
+  for (const Death& d : deaths) {
+    auto run = runChild([&d](int fd) {
+      auto console = std::make_shared<PosixConsole>(fd, fd);
+      if (!console->enterRawMode()) ::_exit(98);
+      auto stop = console->installSignalRestore([] {});
+      d.die();
+    });
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << d.name << " status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), d.signal) << d.name;
+    EXPECT_EQ(run.output, std::string(kEnterSequence) + std::string(kRestoreSequence)) << d.name;
+    EXPECT_TRUE(run.restoredAtEnd) << d.name;
+  }
+}
+
+TEST(PosixConsole, FatalErrorAfterRestoreWritesNothingMore) {
+  auto run = runChild([](int fd) {
+    auto console = std::make_shared<PosixConsole>(fd, fd);
+    if (!console->enterRawMode()) ::_exit(98);
+    console->restore();
+    std::abort();
+  });
+  ASSERT_TRUE(WIFSIGNALED(run.status));
+  EXPECT_EQ(WTERMSIG(run.status), SIGABRT);
+  EXPECT_EQ(run.output, std::string(kEnterSequence) + std::string(kRestoreSequence));
 }
 
 }  // namespace

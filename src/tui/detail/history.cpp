@@ -3,7 +3,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,13 @@ namespace tarn::tui::detail {
 using namespace tui::draw;
 using namespace tui::state;
 namespace {
+
+// The agent's connection count covers TCP and UDP together; TCP alone is the
+// difference, never below zero.
+std::int64_t tcpConnections(const komari::Status& st) {
+  if (st.ConnectionsUDP <= 0) return std::max<std::int64_t>(st.Connections, 0);
+  return st.Connections > st.ConnectionsUDP ? st.Connections - st.ConnectionsUDP : 0;
+}
 
 double maxFloat(double a, double b) { return b > a ? b : a; }
 
@@ -185,7 +194,7 @@ std::vector<DetailSection> historyMetricSections(const DetailInput& in,
                  {}});
   out.push_back({"Runtime",
                  {fmt::format(" Conn avg {:.0f} max {}", s.ConnAvg, s.ConnMax),
-                  fmt::format(" Conn now TCP {} UDP {}", live.Connections, live.ConnectionsUDP),
+                  fmt::format(" Conn now TCP {} UDP {}", tcpConnections(live), live.ConnectionsUDP),
                   fmt::format(" Proc avg {:.0f} max {}", s.ProcAvg, s.ProcMax),
                   fmt::format(" Proc now {}", live.Process)},
                  {}});

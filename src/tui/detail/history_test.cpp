@@ -207,7 +207,7 @@ TEST_F(HistoryTab, SummaryCards) {
             (Lines{" Out avg 1023 B/s", " Out max 1.00 KiB/s", " In  avg 1.46 KiB/s",
                    " In  max 2.93 KiB/s"}));
   EXPECT_EQ(find(sections, "Runtime").Lines,
-            (Lines{" Conn avg 7 max 9", " Conn now TCP 40 UDP 7", " Proc avg 56 max 62",
+            (Lines{" Conn avg 7 max 9", " Conn now TCP 33 UDP 7", " Proc avg 56 max 62",
                    " Proc now 123"}));
   EXPECT_EQ(find(sections, "Current").Lines[0], " Samples 2");
 }

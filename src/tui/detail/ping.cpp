@@ -25,7 +25,7 @@ namespace {
 // Names stand in a ten-column field: cut to ten display columns, then padded
 // to ten code points as the line formats do.
 std::string nameField(std::string_view shown) {
-  return base::padRightCodePoints(cleanLine(shown, 10), 10);
+  return padRight(cleanLine(shown, 10), 10);
 }
 
 std::string taskName(const Style& style, const komari::PingTask& task) {

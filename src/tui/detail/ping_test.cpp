@@ -71,11 +71,12 @@ TEST_F(PingTab, RealtimeLinesAreSortedByKeyAndNamedByTheirTask) {
   EXPECT_TRUE(realtimePingLines(subject.style, 5, komari::Status{}).empty());
 }
 
-TEST_F(PingTab, NameFieldCountsCodePointsAfterCuttingToTenColumns) {
-  // Wide characters are cut by display columns and padded by code points.
+TEST_F(PingTab, NameFieldIsTenColumns) {
+  // Wide characters are cut and padded by display columns, so the figures
+  // after the name line up.
   subject.status.Ping = {{"1", ping("東京東京東京", 1, 1, 0)}, {"2", ping("Zürich", 1, 1, 0)}};
   EXPECT_EQ(realtimePingLines(subject.style, 5, subject.status),
-            (Lines{" 東京東京…      now    1 avg    1 loss 0.0%",
+            (Lines{" 東京東京…  now    1 avg    1 loss 0.0%",
                    " Zürich     now    1 avg    1 loss 0.0%"}));
 }
 

@@ -292,7 +292,10 @@ Clipped clipOneLine(std::string_view s, int width, int w) {
   if (s.find("\x1b[") != std::string_view::npos) return clipStyled(s, width, w);
   if (w <= width) return {std::string(s), w};
   if (width == 1) {
+    // One column holds the first character, or the ellipsis when that
+    // character is two columns wide.
     const base::DecodedRune d = runeAt(s, 0);
+    if (columns(d.rune) > 1) return {std::string(kEllipsis), 1};
     return {std::string(s.substr(0, d.size)), columns(d.rune)};
   }
   int sum = 0;
@@ -390,7 +393,17 @@ std::string padRight(std::string_view s, int width) {
     out.append(static_cast<std::size_t>(width - w), ' ');
     return out;
   }
-  return cleanLine(s, width);
+  // Clipping may end a column short where a wide character meets the edge.
+  Clipped c = clip(s, width);
+  if (c.width < width) c.text.append(static_cast<std::size_t>(width - c.width), ' ');
+  return std::move(c.text);
+}
+
+std::string padColumns(std::string_view s, int width) {
+  std::string out(s);
+  const int w = displayWidth(s);
+  if (w < width) out.append(static_cast<std::size_t>(width - w), ' ');
+  return out;
 }
 
 std::string fitLine(std::string_view s, int width, Marquee marquee) {

@@ -26,16 +26,20 @@ int displayWidth(std::string_view s);
 std::string stripANSI(std::string_view s);
 
 // `s` on one line (line feeds and carriage returns become blanks), clipped
-// with "…" to at most `width` columns.
+// with "…" to at most `width` columns (never more, even where a two-column
+// character would not fit).
 std::string cleanLine(std::string_view s, int width);
 
 // The clipping of cleanLine for text holding escape sequences: sequences are
 // kept whole, and a reset closes the styling open at the cut.
 std::string cleanLineANSI(std::string_view s, int width);
 
-// `s` padded with blanks, or clipped, to exactly `width` columns (a leading
-// two-column character stays whole at width 1).
+// `s` padded with blanks, or clipped, to exactly `width` columns.
 std::string padRight(std::string_view s, int width);
+
+// `s` followed by blanks up to `width` display columns; wider text is kept
+// whole (a %-*s field measured in columns).
+std::string padColumns(std::string_view s, int width);
 
 // The marquee of one frame: while `on`, a line too wide for its columns shows
 // the window marqueeLine gives for `frame` instead of being clipped.

@@ -252,11 +252,12 @@ bool onlyPatternSequences(const std::string& t) {
 
 TEST(FitLine, AlwaysFillsTheWidth) {
   for (const std::string& t : trickyTexts()) {
-    for (int width = 2; width <= 8; ++width) {
+    for (int width = 1; width <= 8; ++width) {
       const std::string line = fitLine(t, width);
       // Only sequences the pattern does not match can leave a line wider.
       if (onlyPatternSequences(t)) {
         ASSERT_EQ(displayWidth(line), width) << base::quote(t) << " " << width;
+        ASSERT_LE(displayWidth(cleanLine(t, width)), width) << base::quote(t) << " " << width;
       }
       ASSERT_EQ(line, padRight(cleanLine(t, width), width)) << base::quote(t);
     }
@@ -338,7 +339,7 @@ TEST(CleanLine, ClipsToWidth) {
       {"carriage return becomes blank", "a\r\nb", 5, "a  b"},
       {"blank counts after the line feed turns into it", "ab\ncd", 4, "ab \u2026"},
       {"wide characters leave a column", kFiveWide, 6, "\u4E2D\u6587\u2026"},
-      {"wide first character at width 1", "\u4E2D\u6587", 1, "\u4E2D"},
+      {"wide first character at width 1 gives the ellipsis", "\u4E2D\u6587", 1, "\u2026"},
       {"wide character exactly fits", "\u4E2Dab", 3, "\u4E2D\u2026"},
       {"zero-width controls are kept", "a\x01" "bcd", 3, "a\x01" "b\u2026"},
       {"invalid bytes are one column each", "\xff\xfe\xfd", 2, "\xff\u2026"},
@@ -377,7 +378,9 @@ TEST(PadRight, PadsOrClips) {
       {"zero width", "abc", 0, ""},
       {"styled pads by visible width", "\x1b[1mab\x1b[0m", 4, "\x1b[1mab\x1b[0m  "},
       {"wide pads", "\u4E2D", 3, "\u4E2D "},
-      {"wide first character at width 1 stays whole", "\u4E2Dx", 1, "\u4E2D"},
+      {"wide first character at width 1 gives the ellipsis", "\u4E2Dx", 1, "\u2026"},
+      {"wide character at the edge leaves a blank", "a\u4E2Db", 3, "a\u2026 "},
+      {"wide characters at the edge", "\u4E2D\u6587\u5B57", 4, "\u4E2D\u2026 "},
   };
   for (const ClipRow& row : rows) {
     EXPECT_EQ(padRight(row.text, row.width), row.want) << row.name;
@@ -394,7 +397,7 @@ TEST(FitLine, ClipsAndPadsWithoutMarquee) {
       {"line feed", "a\nb", 4, "a b "},
       {"styled to width 1 is a blank", "\x1b[31mhello\x1b[0m", 1, " "},
       {"styled long", "\x1b[7mabcdef\x1b[0m", 4, "\x1b[7mabc\u2026\x1b[0m"},
-      {"wide first character at width 1", "\u4E2D\u6587", 1, "\u4E2D"},
+      {"wide first character at width 1", "\u4E2D\u6587", 1, "\u2026"},
       // The pattern does not match this sequence, so its bytes count columns
       // and the clipped line is already wider than the width.
       {"sequence outside the pattern", "\x1b[38:5:1mabcdef", 5, "\x1b[38:5:1mabcd\u2026\x1b[0m"},

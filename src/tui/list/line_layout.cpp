@@ -41,9 +41,8 @@ constexpr int kTagFrom = 220;
 void appendPadded(std::string& out, std::string_view s, int width) {
   out += ' ';
   out += s;
-  const std::size_t used = base::codePointCount(s);
-  const auto want = static_cast<std::size_t>(width);
-  if (used < want) out.append(want - used, ' ');
+  const int used = displayWidth(s);
+  if (used < width) out.append(static_cast<std::size_t>(width - used), ' ');
 }
 
 // " %6.1f%%": a share in percent in a 7-column cell.
@@ -53,7 +52,9 @@ void appendPercent(std::string& out, double value) {
 
 std::string stateCell(const Style& st, bool selected, bool online) {
   if (st.ASCII) return online ? "on" : "off";
-  if (selected) return "●";
+  // Where colour cannot tell the states apart (no colour, or the inverted
+  // selected row), the glyph does.
+  if (selected || st.NoColor) return online ? "●" : "○";
   return online ? st.green("●") : st.red("●");
 }
 

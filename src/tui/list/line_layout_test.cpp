@@ -123,7 +123,7 @@ TEST(LineTable, RowMarking) {
   const std::vector<Case> cases{
       {"plain online", false, true, 0, "   ●   " + pad("DE n0", 24) + cols},
       {"plain selected", false, true, 1, " > ●   " + pad("DE n1", 24) + cols},
-      {"plain offline", false, true, 2, "   ●   " + pad("DE n2", 24) + cols},
+      {"plain offline", false, true, 2, "   ○   " + pad("DE n2", 24) + cols},
       {"colour online", false, false, 0, "   \x1b[32m●\x1b[0m   " + pad("DE n0", 24) + cols},
       {"colour selected has a plain dot", false, false, 1,
        "\x1b[7m > ●   " + pad("DE n1", 24) + cols},
@@ -141,6 +141,10 @@ TEST(LineTable, RowMarking) {
               want)
         << c.name;
   }
+  // The inverted selected row cannot colour its dot either.
+  app.style = Style{false, false};
+  app.selected = 2;
+  EXPECT_TRUE(lineTableRow(app, 2, 71, app.snapshot.Nodes[2]).starts_with("\x1b[7m > ○   "));
 }
 
 TEST(LineTable, GroupAndTags) {
@@ -177,12 +181,12 @@ TEST(LineTable, NamesAreClippedToTheColumn) {
   app.snapshot.Nodes[0].Name = "abcdefghijklmnopqrstuvwxyz0123";
   EXPECT_EQ(lineTableRow(app, 0, 71, app.snapshot.Nodes[0]),
             pad(" > ●   abcdefghijklmnopqrstuvw…   12.5%   25.0%", 71));
-  // Two-column characters count one code point each in the padding, so the
-  // row grows by one column per such character.
+  // Two-column characters take two columns of the padding, so the figures
+  // after the name stay in line with those of Latin names.
   app.snapshot.Nodes[0].Name = "数据库";
   EXPECT_EQ(
       lineTableRow(app, 0, 71, app.snapshot.Nodes[0]),
-      " > ●   数据库" + std::string(21, ' ') + "   12.5%   25.0%" + std::string(71 - 50, ' '));
+      " > ●   数据库" + std::string(18, ' ') + "   12.5%   25.0%" + std::string(71 - 47, ' '));
 }
 
 TEST(LineTable, ServerTextsAreCleaned) {

@@ -33,7 +33,7 @@ std::string cardTitle(const App& app, int index, int width, const komari::Node& 
   const int nameWidth = std::max(width - 16, 8);
   const std::string label = cleanLine(nodeLabel(app, node), nameWidth);
   return fmt::format(FMT_COMPILE(" {} {} {}"), index == app.selected ? ">" : " ",
-                     base::padRightCodePoints(label, static_cast<std::size_t>(nameWidth)),
+                     padRight(label, nameWidth),
                      app.style.statusPill(status.Online));
 }
 

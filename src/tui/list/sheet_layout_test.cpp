@@ -1,5 +1,7 @@
 #include "tui/list/sheet_layout.hpp"
 
+#include "tui/list/line_layout.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -336,6 +338,35 @@ TEST(RenderSheetBody, RowsAreFittedInColour) {
       EXPECT_EQ(fitLine(line, width), line) << line;
     }
   }
+}
+
+// Names of Latin, CJK and flag-emoji letters: the pill after the name, and
+// the figures after it in the table, start in the same column for all.
+TEST(WideNames, ColumnsLineUp) {
+  const char* const names[] = {"alpha-node", "数据库服务器", "🇯🇵 tokyo", "Zürich ⚡"};
+  App app = listtest::fleetApp(1);
+  app.style = Style{false, true};
+  const auto columnOf = [](const std::string& row, std::string_view text) {
+    const std::size_t at = row.find(text);
+    return at == std::string::npos ? -1 : displayWidth(row.substr(0, at));
+  };
+  std::vector<int> pills, figures, widths;
+  for (const char* name : names) {
+    app.snapshot.Nodes[0].Name = name;
+    const std::vector<std::string> card = nodeCard(app, 0, 60, 9, app.snapshot.Nodes[0]);
+    pills.push_back(columnOf(card[1], "online"));
+    widths.push_back(displayWidth(card[1]));
+    const std::string row = lineTableRow(app, 0, 120, app.snapshot.Nodes[0]);
+    figures.push_back(columnOf(row, "12.5%"));
+    widths.push_back(displayWidth(row));
+  }
+  for (std::size_t i = 1; i < std::size(names); ++i) {
+    EXPECT_EQ(pills[i], pills[0]) << names[i];
+    EXPECT_EQ(figures[i], figures[0]) << names[i];
+  }
+  EXPECT_GT(pills[0], 0);
+  EXPECT_GT(figures[0], 0);
+  for (std::size_t i = 0; i < widths.size(); ++i) EXPECT_EQ(widths[i], i % 2 == 0 ? 60 : 120) << i;
 }
 
 }  // namespace
