@@ -52,13 +52,13 @@ std::string summaryText(const komari::Snapshot& snap) {
     const double ram = share(st.RAM, st.RAMTotal != 0 ? st.RAMTotal : node.MemTotal);
     const double disk = share(st.Disk, st.DiskTotal != 0 ? st.DiskTotal : node.DiskTotal);
     out += fmt::format("- {} {} CPU {}% RAM {}% Disk {}%\n",
-                       tui::padColumns(cleanControl(node.Name), 36),
+                       tui::draw::padColumns(cleanControl(node.Name), 36),
                        base::padRightCodePoints(st.Online ? "online" : "offline", 7),
                        percentField(st.CPU), percentField(ram), percentField(disk));
     if (!node.IPv4.empty() || !node.IPv6.empty()) {
       const std::string ip4 = node.IPv4.empty() ? "-" : cleanControl(node.IPv4);
       const std::string ip6 = node.IPv6.empty() ? "-" : cleanControl(node.IPv6);
-      out += fmt::format("  ip4 {} ip6 {}\n", tui::padColumns(ip4, 39), ip6);
+      out += fmt::format("  ip4 {} ip6 {}\n", tui::draw::padColumns(ip4, 39), ip6);
     }
   }
   return out;
