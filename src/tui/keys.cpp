@@ -11,91 +11,107 @@ using namespace tui::state;
 
 namespace {
 
-constexpr char kEsc = 27;
-
 struct ByteAction {
   unsigned char byte;
-  std::string_view action;
+  Action action;
 };
 
-// The actions of single bytes outside an escape sequence.
+// The actions of control bytes and of ASCII characters.
 constexpr ByteAction kByteActions[] = {
-    {3, "force-quit"},       {9, "tab-right"}, {10, "open"},       {13, "open"},
-    {26, "suspend"},         {'1', "tab-1"},   {'2', "tab-2"},     {'3', "tab-3"},
-    {'4', "tab-4"},          {'5', "tab-5"},   {'a', "ascii"},     {'A', "ascii"},
-    {'b', "back"},           {'B', "back"},    {127, "back"},      {'d', "detail-refresh"},
-    {'D', "detail-refresh"}, {'g', "top"},     {'G', "bottom"},    {'h', "tab-left"},
-    {'j', "down"},           {'k', "up"},      {'l', "tab-right"}, {'m', "mode"},
-    {'M', "mode"},           {'o', "open"},    {'O', "open"},      {'q', "quit"},
-    {'Q', "quit"},           {'r', "refresh"}, {'R', "refresh"},   {'[', "window-left"},
-    {']', "window-right"},
+    {3, Action::forceQuit},       {9, Action::tabRight},
+    {10, Action::open},           {13, Action::open},
+    {26, Action::suspend},        {'1', Action::tab1},
+    {'2', Action::tab2},          {'3', Action::tab3},
+    {'4', Action::tab4},          {'5', Action::tab5},
+    {'a', Action::ascii},         {'A', Action::ascii},
+    {'b', Action::back},          {'B', Action::back},
+    {127, Action::back},          {'d', Action::detailRefresh},
+    {'D', Action::detailRefresh}, {'g', Action::top},
+    {'G', Action::bottom},        {'h', Action::tabLeft},
+    {'j', Action::down},          {'k', Action::up},
+    {'l', Action::tabRight},      {'m', Action::mode},
+    {'M', Action::mode},          {'o', Action::open},
+    {'O', Action::open},          {'q', Action::quit},
+    {'Q', Action::quit},          {'r', Action::refresh},
+    {'R', Action::refresh},       {'[', Action::windowLeft},
+    {']', Action::windowRight},
 };
 
-// The action of one byte; empty for none.
-std::string_view byteAction(unsigned char b) {
+Action byteAction(unsigned char b) {
   for (const auto& entry : kByteActions) {
     if (entry.byte == b) return entry.action;
   }
-  return {};
+  return Action::none;
 }
 
 }  // namespace
 
-std::vector<KeyEvent> parseKeys(std::string_view bytes) {
-  std::vector<KeyEvent> out;
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    if (bytes[i] != kEsc) {
-      if (auto action = byteAction(static_cast<unsigned char>(bytes[i])); !action.empty()) {
-        out.push_back({std::string(action)});
-      }
-      ++i;
-      continue;
-    }
-    // A lone ESC, or ESC before anything but "[", is the back key (Alt with a
-    // letter thus gives "back" and the letter's own action).
-    if (i + 2 >= n || bytes[i + 1] != '[') {
-      out.push_back({"back"});
-      ++i;
-      continue;
-    }
-    const char final = bytes[i + 2];
-    switch (final) {
-      case 'A':
-        out.push_back({"up"});
-        i += 3;
-        break;
-      case 'B':
-        out.push_back({"down"});
-        i += 3;
-        break;
-      case 'C':
-        out.push_back({"tab-right"});
-        i += 3;
-        break;
-      case 'D':
-        out.push_back({"tab-left"});
-        i += 3;
-        break;
-      case '5':
-      case '6':
-        out.push_back({final == '5' ? "pageup" : "pagedown"});
-        i += 3;
-        if (i < n && bytes[i] == '~') ++i;
-        break;
-      default:
-        // Some other sequence (Home, End, Delete, function keys): drop the
-        // ESC only and decode the rest as ordinary bytes.
-        ++i;
-        break;
+Action keyAction(const Key& key) {
+  // A cursor or function key held with Shift, Alt or Ctrl is bound to nothing.
+  if (key.modifiers != 0) return Action::none;
+  switch (key.kind) {
+    case KeyKind::control:
+      return byteAction(key.byte);
+    case KeyKind::character:
+      return key.text.size() == 1 ? byteAction(static_cast<unsigned char>(key.text[0]))
+                                  : Action::none;
+    case KeyKind::escape:
+      return Action::back;
+    case KeyKind::up:
+      return Action::up;
+    case KeyKind::down:
+      return Action::down;
+    case KeyKind::right:
+      return Action::tabRight;
+    case KeyKind::left:
+      return Action::tabLeft;
+    case KeyKind::pageUp:
+      return Action::pageUp;
+    case KeyKind::pageDown:
+      return Action::pageDown;
+    case KeyKind::home:
+      return Action::top;
+    case KeyKind::end:
+      return Action::bottom;
+    default:
+      return Action::none;
+  }
+}
+
+std::vector<Key> KeyStream::feed(std::string_view bytes) {
+  std::vector<Key> out;
+  bool started = false;
+  {
+    std::lock_guard lock(mu_);
+    const bool before = decoder_.pending();
+    decoder_.feed(bytes, out);
+    if (!decoder_.pending()) {
+      wait_ = 0;
+    } else if (!before) {
+      wait_ = ++waits_;
+      started = true;
     }
   }
+  if (started && wake_) wake_->notify();
   return out;
 }
 
-void readKeys(std::shared_ptr<BoundedQueue<KeyEvent>> keyCh, std::shared_ptr<Console> console,
-              base::Context ctx) {
+std::uint64_t KeyStream::waiting() const {
+  std::lock_guard lock(mu_);
+  return wait_;
+}
+
+std::vector<Key> KeyStream::expire(std::uint64_t which) {
+  std::vector<Key> out;
+  std::lock_guard lock(mu_);
+  if (which == 0 || which != wait_) return out;
+  decoder_.flush(out);
+  wait_ = 0;
+  return out;
+}
+
+void readKeys(std::shared_ptr<BoundedQueue<Key>> keyCh, std::shared_ptr<KeyStream> stream,
+              std::shared_ptr<Console> console, base::Context ctx) {
   std::array<char, 8> buffer{};
   for (;;) {
     if (ctx.done()) return;
@@ -111,7 +127,9 @@ void readKeys(std::shared_ptr<BoundedQueue<KeyEvent>> keyCh, std::shared_ptr<Con
       case ReadOutcome::data:
         break;
     }
-    for (auto& ev : parseKeys(std::string_view(buffer.data(), got))) keyCh->tryPush(std::move(ev));
+    for (auto& key : stream->feed(std::string_view(buffer.data(), got))) {
+      keyCh->tryPush(std::move(key));
+    }
   }
 }
 
@@ -164,85 +182,96 @@ void move(App& app, int listStep, int detailStep) {
   }
 }
 
-void apply(App& app, const base::Context& ctx, std::string_view name, KeyEffects& effects) {
+void apply(App& app, const base::Context& ctx, Action action, KeyEffects& effects) {
   const bool detail = app.detail;
-  if (name == "up") return move(app, -1, -7);
-  if (name == "down") return move(app, 1, 7);
-  if (name == "pageup") return move(app, -10, -21);
-  if (name == "pagedown") return move(app, 10, 21);
-  if (name == "top") {
-    if (detail)
-      app.scroll = 0;
-    else
-      app.selected = 0;
-    return;
-  }
-  if (name == "bottom") {
-    if (detail) {
-      app.scroll = 1 << 30;  // the detail layer clamps it to its last page
-    } else {
-      app.selected = static_cast<int>(app.snapshot.Nodes.size()) - 1;
-    }
-    return;
-  }
-  if (name == "open") return openDetail(app, ctx, effects, false);
-  if (name == "detail-refresh") return openDetail(app, ctx, effects, true);
-  if (name == "refresh") {
-    effects.requestRefresh();
-    if (detail && hasNodes(app)) effects.fetchDetail(ctx, selectedUUID(app), true);
-    return;
-  }
-  if (name == "quit") {
-    if (detail)
-      closeDetail(app);
-    else
+  switch (action) {
+    case Action::up:
+      return move(app, -1, -7);
+    case Action::down:
+      return move(app, 1, 7);
+    case Action::pageUp:
+      return move(app, -10, -21);
+    case Action::pageDown:
+      return move(app, 10, 21);
+    case Action::top:
+      if (detail)
+        app.scroll = 0;
+      else
+        app.selected = 0;
+      return;
+    case Action::bottom:
+      if (detail) {
+        app.scroll = 1 << 30;  // the detail layer clamps it to its last page
+      } else {
+        app.selected = static_cast<int>(app.snapshot.Nodes.size()) - 1;
+      }
+      return;
+    case Action::open:
+      return openDetail(app, ctx, effects, false);
+    case Action::detailRefresh:
+      return openDetail(app, ctx, effects, true);
+    case Action::refresh:
+      effects.requestRefresh();
+      if (detail && hasNodes(app)) effects.fetchDetail(ctx, selectedUUID(app), true);
+      return;
+    case Action::quit:
+      if (detail)
+        closeDetail(app);
+      else
+        app.quit = true;
+      return;
+    case Action::forceQuit:
       app.quit = true;
-    return;
-  }
-  if (name == "force-quit") {
-    app.quit = true;
-    return;
-  }
-  if (name == "back") {
-    if (detail) closeDetail(app);
-    return;
-  }
-  if (name == "mode") {
-    if (!detail) app.mode = app.mode == Mode::line ? Mode::sheet : Mode::line;
-    return;
-  }
-  if (name == "ascii") {
-    app.style.ASCII = !app.style.ASCII;
-    return;
-  }
-  if (name == "suspend") {
-    effects.suspend();
-    return;
-  }
-  if (!detail) return;
-  if (name.size() == 5 && name.starts_with("tab-") && name[4] >= '1' && name[4] <= '5') {
-    app.tab = name[4] - '1';
-  } else if (name == "tab-left") {
-    app.tab = (app.tab + kTabs - 1) % kTabs;
-  } else if (name == "tab-right") {
-    app.tab = (app.tab + 1) % kTabs;
-  } else if (name == "window-left") {
-    app.window = (app.window + kWindows - 1) % kWindows;
-  } else if (name == "window-right") {
-    app.window = (app.window + 1) % kWindows;
-  } else {
-    return;
+      return;
+    case Action::back:
+      if (detail) closeDetail(app);
+      return;
+    case Action::mode:
+      if (!detail) app.mode = app.mode == Mode::line ? Mode::sheet : Mode::line;
+      return;
+    case Action::ascii:
+      app.style.ASCII = !app.style.ASCII;
+      return;
+    case Action::suspend:
+      effects.suspend();
+      return;
+    case Action::tab1:
+    case Action::tab2:
+    case Action::tab3:
+    case Action::tab4:
+    case Action::tab5:
+      if (!detail) return;
+      app.tab = static_cast<int>(action) - static_cast<int>(Action::tab1);
+      break;
+    case Action::tabLeft:
+      if (!detail) return;
+      app.tab = (app.tab + kTabs - 1) % kTabs;
+      break;
+    case Action::tabRight:
+      if (!detail) return;
+      app.tab = (app.tab + 1) % kTabs;
+      break;
+    case Action::windowLeft:
+      if (!detail) return;
+      app.window = (app.window + kWindows - 1) % kWindows;
+      break;
+    case Action::windowRight:
+      if (!detail) return;
+      app.window = (app.window + 1) % kWindows;
+      break;
+    case Action::none:
+      return;
   }
   app.scroll = 0;
 }
 
 }  // namespace
 
-void handleKey(App& app, const base::Context& ctx, std::string_view name, KeyEffects& effects) {
+void handleAction(App& app, const base::Context& ctx, Action action, KeyEffects& effects) {
   const int selected = app.selected;
   const int tab = app.tab;
   const int window = app.window;
-  apply(app, ctx, name, effects);
+  apply(app, ctx, action, effects);
   clampSelection(app);
   if (app.scroll < 0) app.scroll = 0;
   if (!app.detail || !hasNodes(app)) return;
@@ -250,6 +279,10 @@ void handleKey(App& app, const base::Context& ctx, std::string_view name, KeyEff
     return;
   }
   effects.fetchDetail(ctx, selectedUUID(app), false);
+}
+
+void handleKey(App& app, const base::Context& ctx, const Key& key, KeyEffects& effects) {
+  handleAction(app, ctx, keyAction(key), effects);
 }
 
 }  // namespace tarn::tui

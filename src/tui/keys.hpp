@@ -1,17 +1,21 @@
 #pragma once
-// Keyboard input: raw console bytes become named actions (parseKeys, on the
-// key-reader thread through readKeys), and actions change the App (handleKey,
-// on the event loop).
+// Keyboard input: raw console bytes become keys (readKeys, on the key-reader
+// thread), keys become actions (keyAction), and actions change the App
+// (handleKey, on the event loop).
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/context.hpp"
+#include "tui/action.hpp"
+#include "tui/console/console.hpp"
+#include "tui/console/key_decoder.hpp"
 #include "tui/state/app.hpp"
 #include "tui/state/channel.hpp"
-#include "tui/console/console.hpp"
 
 namespace tarn::tui {
 
@@ -27,21 +31,49 @@ class KeyEffects {
   virtual void suspend() = 0;
 };
 
-// The actions encoded in the bytes of one read, in input order. Sequences are
-// never continued across reads.
-std::vector<state::KeyEvent> parseKeys(std::string_view bytes);
+// The action a key is bound to, the same in both layers (the layer decides
+// what it does); Action::none for a key bound to nothing.
+Action keyAction(const console::Key& key);
 
-// Reads the console in 8-byte pieces until `ctx` ends or a read fails, and
-// posts each decoded action to `keyCh` without waiting (dropping it when the
-// queue is full). Shares nothing with the loop but the queue and the console,
-// so it may outlive the loop while it is blocked in a read.
-void readKeys(std::shared_ptr<state::BoundedQueue<state::KeyEvent>> keyCh,
-              std::shared_ptr<console::Console> console, base::Context ctx);
+// The decoder of the console's input, shared by the key reader (which feeds
+// it) and the event loop (which ends a wait that has gone on too long).
+class KeyStream {
+ public:
+  // `wake` is notified when bytes start waiting, so that the loop can time
+  // the wait.
+  explicit KeyStream(std::shared_ptr<state::Notifier> wake) : wake_(std::move(wake)) {}
+  // The complete keys of one read, after whatever waited from earlier reads.
+  std::vector<console::Key> feed(std::string_view bytes);
+  // 0 while nothing waits; otherwise a number that is new for each wait.
+  std::uint64_t waiting() const;
+  // Ends wait `which` if it still goes on: the waiting bytes are decoded as
+  // if no more input followed (a lone ESC becomes Esc).
+  std::vector<console::Key> expire(std::uint64_t which);
+
+ private:
+  mutable std::mutex mu_;
+  console::KeyDecoder decoder_;
+  std::uint64_t wait_ = 0;
+  std::uint64_t waits_ = 0;  // waits started so far
+  std::shared_ptr<state::Notifier> wake_;
+};
+
+// Reads the console in 8-byte pieces until `ctx` ends or a read fails,
+// decodes them through `stream` and posts each key to `keyCh` without
+// waiting (dropping it when the queue is full). Shares nothing with the loop
+// but the queue, the stream and the console, so it may outlive the loop
+// while it is blocked in a read.
+void readKeys(std::shared_ptr<state::BoundedQueue<console::Key>> keyCh,
+              std::shared_ptr<KeyStream> stream, std::shared_ptr<console::Console> console,
+              base::Context ctx);
+
+// Applies the key's action (keyAction) through handleAction.
+void handleKey(state::App& app, const base::Context& ctx, const console::Key& key,
+               KeyEffects& effects);
 
 // Applies one action to the list or detail layer, then keeps the selection in
 // range and asks for the open node's detail data when the view moved.
-void handleKey(state::App& app, const base::Context& ctx, std::string_view name,
-               KeyEffects& effects);
+void handleAction(state::App& app, const base::Context& ctx, Action action, KeyEffects& effects);
 
 // With no nodes puts selected and scroll to 0; otherwise moves selected into
 // the node list.

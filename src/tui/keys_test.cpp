@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tui/console/console_testing.hpp"
+#include "tui/console/key_decoder.hpp"
 
 namespace tarn::tui {
 
@@ -17,9 +18,17 @@ using namespace tui::console;
 using namespace tui::state;
 namespace {
 
+// The names of the actions bound to the keys of `bytes`, read as one piece
+// that nothing follows.
 std::vector<std::string> names(std::string_view bytes) {
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  decoder.feed(bytes, keys);
+  decoder.flush(keys);
   std::vector<std::string> out;
-  for (const auto& ev : parseKeys(bytes)) out.push_back(ev.name);
+  for (const auto& key : keys) {
+    if (const Action a = keyAction(key); a != Action::none) out.emplace_back(actionName(a));
+  }
   return out;
 }
 
@@ -62,11 +71,20 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"UpThenDownInOneRead", esc + "[A" + esc + "[B", {"up", "down"}},
         ParseCase{"PageUp", esc + "[5~", {"pageup"}},
         ParseCase{"PageDown", esc + "[6~", {"pagedown"}},
-        ParseCase{"PageUpWithoutTilde", esc + "[5", {"pageup"}},
-        ParseCase{"PageDownThenKey", esc + "[6j", {"pagedown", "down"}},
-        ParseCase{"HomeKeepsBracket", esc + "[H", {"window-left"}},
-        ParseCase{"DeleteGivesBracketAndDigit", esc + "[3~", {"window-left", "tab-3"}},
-        ParseCase{"FunctionKeyDigits", esc + "[15~", {"window-left", "tab-1", "tab-5"}},
+        // Nothing followed "[5": ESC alone was Esc, and the rest plain keys.
+        ParseCase{"UnfinishedPageUp", esc + "[5", {"back", "window-left", "tab-5"}},
+        ParseCase{"PageDownThenKey", esc + "[6~j", {"pagedown", "down"}},
+        ParseCase{"LetterEndsUnboundSequence", esc + "[6j", {}},
+        ParseCase{"HomeIsTop", esc + "[H", {"top"}},
+        ParseCase{"EndIsBottom", esc + "[F", {"bottom"}},
+        ParseCase{"OtherHomeEndForms", esc + "OH" + esc + "[1~" + esc + "[4~" + esc + "OF",
+                  {"top", "top", "bottom", "bottom"}},
+        ParseCase{"ApplicationArrows", esc + "OA" + esc + "OB", {"up", "down"}},
+        ParseCase{"DeleteUnbound", esc + "[3~", {}},
+        ParseCase{"FunctionKeysUnbound", esc + "[15~" + esc + "OQ" + esc + "[24~", {}},
+        ParseCase{"ModifiedArrowsUnbound", esc + "[1;5A" + esc + "[1;2C", {}},
+        ParseCase{"MouseReportUnbound", esc + "[<0;3;4M", {}},
+        ParseCase{"Utf8CharacterUnbound", "é东", {}},
         ParseCase{"LoneEsc", esc, {"back"}}, ParseCase{"AltQ", esc + "q", {"back", "quit"}},
         ParseCase{"EscBracketAtEnd", esc + "[", {"back", "window-left"}},
         ParseCase{"EscEsc", esc + esc, {"back", "back"}},
@@ -154,7 +172,7 @@ TEST_P(HandleKeyTest, Applies) {
   app.mode = c.before.mode;
   RecordingEffects fx;
   fx.app = &app;
-  handleKey(app, base::Context::background(), c.action, fx);
+  handleAction(app, base::Context::background(), actionNamed(c.action), fx);
   EXPECT_EQ(viewOf(app), c.want);
   EXPECT_EQ(fx.fetches, c.fetches);
   EXPECT_EQ(fx.refreshes, c.refreshes);
@@ -393,44 +411,76 @@ class ScriptedConsole : public testing::NullConsole {
   int calls_ = 0;
 };
 
-std::vector<std::string> drain(BoundedQueue<KeyEvent>& q) {
+std::vector<std::string> drain(BoundedQueue<Key>& q) {
   std::vector<std::string> out;
-  while (auto ev = q.tryPop()) out.push_back(ev->name);
+  while (auto key = q.tryPop()) out.emplace_back(actionName(keyAction(*key)));
   return out;
 }
 
+std::shared_ptr<KeyStream> newStream() { return std::make_shared<KeyStream>(nullptr); }
+
 TEST(ReadKeys, KeepsSixteenOfSeventeen) {
   auto notifier = std::make_shared<Notifier>();
-  auto q = std::make_shared<BoundedQueue<KeyEvent>>(16, notifier);
+  auto q = std::make_shared<BoundedQueue<Key>>(16, notifier);
   auto console =
       std::make_shared<ScriptedConsole>(std::deque<std::string>{std::string(16, 'j') + "q"});
-  readKeys(q, console, base::Context::background());
+  readKeys(q, newStream(), console, base::Context::background());
   auto got = drain(*q);
   EXPECT_EQ(got, Names(16, "down"));
 }
 
-TEST(ReadKeys, ReadsEightBytesAtATimeAndNeverJoinsReads) {
+TEST(ReadKeys, ReadsEightBytesAtATimeAndJoinsSplitSequences) {
   auto notifier = std::make_shared<Notifier>();
-  auto q = std::make_shared<BoundedQueue<KeyEvent>>(16, notifier);
-  // The arrow's ESC falls at the end of the first 8-byte read, so its pieces
-  // are decoded separately: ESC alone is "back", then "[" and "A" ("ascii").
+  auto q = std::make_shared<BoundedQueue<Key>>(16, notifier);
+  // The arrow's ESC falls at the end of the first 8-byte read; the rest of
+  // the sequence in the next read completes it.
   auto console =
       std::make_shared<ScriptedConsole>(std::deque<std::string>{"jjjjjjj\x1b[A", "<eof>", "k"});
-  readKeys(q, console, base::Context::background());
-  EXPECT_EQ(drain(*q), (Names{"down", "down", "down", "down", "down", "down", "down", "back",
-                              "window-left", "ascii", "up"}));
+  readKeys(q, newStream(), console, base::Context::background());
+  EXPECT_EQ(drain(*q), (Names{"down", "down", "down", "down", "down", "down", "down", "up", "up"}));
   EXPECT_EQ(console->calls(), 5);  // two data reads, end of input, one more, the failure
 }
 
 TEST(ReadKeys, StopsWhenContextDone) {
   auto notifier = std::make_shared<Notifier>();
-  auto q = std::make_shared<BoundedQueue<KeyEvent>>(16, notifier);
+  auto q = std::make_shared<BoundedQueue<Key>>(16, notifier);
   auto console = std::make_shared<ScriptedConsole>(std::deque<std::string>{"j", "j"});
   auto ctx = base::Context::withCancel(base::Context::background());
   ctx.cancel();
-  readKeys(q, console, ctx);
+  readKeys(q, newStream(), console, ctx);
   EXPECT_EQ(console->calls(), 0);
   EXPECT_TRUE(drain(*q).empty());
+}
+
+TEST(KeyStream, ExpiresOnlyTheWaitItWasAskedFor) {
+  KeyStream stream(nullptr);
+  EXPECT_TRUE(stream.feed("\x1b").empty());
+  const auto first = stream.waiting();
+  ASSERT_NE(first, 0U);
+  // The rest of the sequence came in time: the old wait has nothing to end.
+  EXPECT_EQ(stream.feed("[A").size(), 1U);
+  EXPECT_EQ(stream.waiting(), 0U);
+  EXPECT_TRUE(stream.expire(first).empty());
+  // A new ESC starts a wait of its own that the old one cannot end.
+  EXPECT_TRUE(stream.feed("\x1b").empty());
+  const auto second = stream.waiting();
+  ASSERT_NE(second, 0U);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(stream.expire(first).empty());
+  const auto keys = stream.expire(second);
+  ASSERT_EQ(keys.size(), 1U);
+  EXPECT_EQ(keyAction(keys[0]), Action::back);
+  EXPECT_EQ(stream.waiting(), 0U);
+}
+
+TEST(KeyStream, WakesTheLoopWhenAWaitStarts) {
+  auto notifier = std::make_shared<Notifier>();
+  KeyStream stream(notifier);
+  const auto before = notifier->generation();
+  stream.feed("j");
+  EXPECT_EQ(notifier->generation(), before);
+  stream.feed("\x1b[");
+  EXPECT_NE(notifier->generation(), before);
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ enum class Source {
   fetchResult,
   detailResult,
   keyAction,
+  keyWaitOver,
   renderRequest
 };
 
@@ -158,12 +159,22 @@ class EventLoop final : public KeyEffects {
   LoopOptions o_;
   std::minstd_rand rng_;
   std::shared_ptr<TaskCount> tasks_ = std::make_shared<TaskCount>();
+  std::shared_ptr<KeyStream> keys_ = std::make_shared<KeyStream>(app_.notifier);
+  std::uint64_t keyWait_ = 0;  // the wait of keys_ being timed
+  base::Clock::time_point keyWaitEnds_{};
 };
 
 Source EventLoop::next(const base::Context& ctx, Timers& timers) {
-  std::array<Source, 8> ready{};
+  std::array<Source, 9> ready{};
   for (;;) {
     const auto seen = app_.notifier->generation();
+    // Bytes of an unfinished key wait for the rest for a short time only.
+    const std::uint64_t waiting = keys_->waiting();
+    if (waiting != 0 && waiting != keyWait_) {
+      keyWait_ = waiting;
+      keyWaitEnds_ = base::Clock::now() + o_.escapeDelay;
+    }
+    const bool waitOver = waiting != 0 && base::Clock::now() >= keyWaitEnds_;
     std::size_t n = 0;
     if (ctx.done()) ready[n++] = Source::contextDone;
     if (timers.pending(kRefreshTimer)) ready[n++] = Source::refreshTick;
@@ -171,12 +182,18 @@ Source EventLoop::next(const base::Context& ctx, Timers& timers) {
     if (app_.refreshCh->ready()) ready[n++] = Source::refreshRequest;
     if (app_.resultCh->ready()) ready[n++] = Source::fetchResult;
     if (app_.detailCh->ready()) ready[n++] = Source::detailResult;
-    if (app_.keyCh->ready()) ready[n++] = Source::keyAction;
+    if (app_.keyCh->ready()) {
+      ready[n++] = Source::keyAction;
+    } else if (waitOver) {
+      // Only once the keys decoded before the wait are handled.
+      ready[n++] = Source::keyWaitOver;
+    }
     if (app_.renderCh->ready()) ready[n++] = Source::renderRequest;
     if (n == 1) return ready[0];
     if (n > 1) return ready[std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_)];
     // Anything posted after `seen` was read wakes this at once.
-    app_.notifier->waitNewer(seen, base::Clock::now() + std::chrono::hours(1));
+    app_.notifier->waitNewer(
+        seen, waiting != 0 ? keyWaitEnds_ : base::Clock::now() + std::chrono::hours(1));
   }
 }
 
@@ -231,7 +248,14 @@ std::optional<base::Error> EventLoop::act(Source source, const base::Context& ct
     case Source::keyAction: {
       auto key = app_.keyCh->tryPop();
       if (!key) return std::nullopt;
-      handleKey(app_, loopCtx, key->name, *this);
+      handleKey(app_, loopCtx, *key, *this);
+      render();
+      return std::nullopt;
+    }
+    case Source::keyWaitOver: {
+      const auto keys = keys_->expire(keyWait_);
+      if (keys.empty()) return std::nullopt;
+      for (const auto& key : keys) handleKey(app_, loopCtx, key, *this);
       render();
       return std::nullopt;
     }
@@ -338,7 +362,7 @@ base::Status EventLoop::run(const base::Context& ctx) {
   cleanup.push(console->installSignalRestore(post));
   cleanup.push(console->installResizeHandler(post));
 
-  std::thread(readKeys, app_.keyCh, console, loopCtx).detach();
+  std::thread(readKeys, app_.keyCh, keys_, console, loopCtx).detach();
   requestRefresh();
 
   // The refresh and marquee timers share one thread, which also wakes the

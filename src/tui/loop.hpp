@@ -45,6 +45,9 @@ struct LoopOptions {
   base::Clock::duration detailTimeout = std::chrono::seconds(20);
   base::Clock::duration detailFreshness = std::chrono::seconds(45);
   base::Clock::duration marqueePeriod = std::chrono::milliseconds(300);
+  // How long the bytes of an unfinished key wait for the rest (a lone ESC
+  // becomes Esc after it), as terminal libraries do.
+  base::Clock::duration escapeDelay = std::chrono::milliseconds(50);
   // The refresh timer's period; app.refreshInterval when zero.
   base::Clock::duration refreshPeriod{0};
 };

@@ -580,6 +580,39 @@ TEST(Loop, KeysBeyondSixteenWaitingAreDropped) {
   EXPECT_NE(h.console->lastFrame().find("sel=16 "), std::string::npos);
 }
 
+TEST(Loop, LoneEscGoesBackOnceNothingFollows) {
+  LoopHarness h;
+  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+    return snapshotOf(2);
+  };
+  h.start();
+  ASSERT_TRUE(h.frameShows({"nodes=2", "loading=0"}));
+  h.console->type("o");
+  ASSERT_TRUE(h.frameShows({"detail=1"}));
+  h.console->type("\x1b");
+  ASSERT_TRUE(h.frameShows({"detail=0"}));
+}
+
+TEST(Loop, SequenceSplitBetweenReadsIsOneKey) {
+  LoopHarness h;
+  // The wait for the rest of a sequence never runs out here, so only the
+  // joining of the two reads can decide what the bytes are.
+  h.options.escapeDelay = 1h;
+  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+    return snapshotOf(3);
+  };
+  h.start();
+  ASSERT_TRUE(h.frameShows({"nodes=3", "loading=0"}));
+  h.console->type("j\x1b[");
+  h.console->type("Bo");
+  ASSERT_TRUE(h.frameShows({"sel=2", "detail=1"}));
+  // In the detail layer a split Up scrolls rather than leaving it.
+  h.console->type("\x1b");
+  h.console->type("[A");
+  h.console->type("2");
+  ASSERT_TRUE(h.frameShows({"detail=1", "tab=1"}));
+}
+
 TEST(Loop, QuitLetsACancelledFetchFinishFirst) {
   LoopHarness h;
   auto started = std::make_shared<std::atomic<bool>>(false);

@@ -15,6 +15,7 @@
 #include "komari/client.hpp"
 #include "komari/records.hpp"
 #include "komari/snapshot.hpp"
+#include "tui/console/key_decoder.hpp"
 #include "tui/state/channel.hpp"
 #include "tui/draw/style.hpp"
 
@@ -61,12 +62,6 @@ struct DetailResult {
   NodeDetail detail;
 };
 
-// One decoded key action, such as "up", "open" or "tab-3".
-struct KeyEvent {
-  std::string name;
-  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
-};
-
 struct Empty {};
 
 struct App {
@@ -100,8 +95,8 @@ struct App {
       std::make_shared<BoundedQueue<FetchResult>>(2, notifier);
   std::shared_ptr<BoundedQueue<DetailResult>> detailCh =
       std::make_shared<BoundedQueue<DetailResult>>(4, notifier);
-  std::shared_ptr<BoundedQueue<KeyEvent>> keyCh =
-      std::make_shared<BoundedQueue<KeyEvent>>(16, notifier);
+  std::shared_ptr<BoundedQueue<console::Key>> keyCh =
+      std::make_shared<BoundedQueue<console::Key>>(16, notifier);
 };
 
 }  // namespace tarn::tui::state

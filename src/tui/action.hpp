@@ -1,0 +1,87 @@
+#pragma once
+// The key actions of the dashboard and their names. The names are those the
+// tests and the key help speak of; the table below is their only spelling.
+
+#include <array>
+#include <string_view>
+
+namespace tarn::tui {
+
+enum class Action {
+  none,
+  up,
+  down,
+  pageUp,
+  pageDown,
+  top,
+  bottom,
+  open,
+  back,
+  quit,
+  forceQuit,
+  mode,
+  ascii,
+  refresh,
+  detailRefresh,
+  tabLeft,
+  tabRight,
+  tab1,
+  tab2,
+  tab3,
+  tab4,
+  tab5,
+  windowLeft,
+  windowRight,
+  suspend,
+};
+
+struct ActionName {
+  Action action;
+  std::string_view name;
+};
+
+inline constexpr std::array<ActionName, 25> kActionNames{{
+    {Action::none, "none"},
+    {Action::up, "up"},
+    {Action::down, "down"},
+    {Action::pageUp, "pageup"},
+    {Action::pageDown, "pagedown"},
+    {Action::top, "top"},
+    {Action::bottom, "bottom"},
+    {Action::open, "open"},
+    {Action::back, "back"},
+    {Action::quit, "quit"},
+    {Action::forceQuit, "force-quit"},
+    {Action::mode, "mode"},
+    {Action::ascii, "ascii"},
+    {Action::refresh, "refresh"},
+    {Action::detailRefresh, "detail-refresh"},
+    {Action::tabLeft, "tab-left"},
+    {Action::tabRight, "tab-right"},
+    {Action::tab1, "tab-1"},
+    {Action::tab2, "tab-2"},
+    {Action::tab3, "tab-3"},
+    {Action::tab4, "tab-4"},
+    {Action::tab5, "tab-5"},
+    {Action::windowLeft, "window-left"},
+    {Action::windowRight, "window-right"},
+    {Action::suspend, "suspend"},
+}};
+
+// The name of an action.
+constexpr std::string_view actionName(Action a) {
+  for (const auto& entry : kActionNames) {
+    if (entry.action == a) return entry.name;
+  }
+  return "none";
+}
+
+// The action of a name; Action::none for a name that is none of them.
+constexpr Action actionNamed(std::string_view name) {
+  for (const auto& entry : kActionNames) {
+    if (entry.name == name) return entry.action;
+  }
+  return Action::none;
+}
+
+}  // namespace tarn::tui
