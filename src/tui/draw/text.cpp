@@ -151,13 +151,14 @@ int plainRunWidth(const unsigned char* p, std::size_t n) {
       const unsigned char b = p[i];
       const unsigned char b1 = p[i - 1];
       const unsigned char b2 = p[i - 2];
-      const auto cont = static_cast<unsigned char>(isContinuation(b));
-      const auto afterLead = static_cast<unsigned char>(isBoxLead(b1) | isBoxLead(b2));
-      const auto known =
-          static_cast<unsigned char>(isPlainAscii(b) | isBoxLead(b) | isContinuation(b));
+      // Bitwise on purpose: no branch keeps the loop vectorised.
+      const auto bit = [](bool v) { return static_cast<unsigned char>(v); };
+      const unsigned char cont = bit(isContinuation(b));
+      const auto afterLead = static_cast<unsigned char>(bit(isBoxLead(b1)) | bit(isBoxLead(b2)));
+      const auto known = static_cast<unsigned char>(bit(isPlainAscii(b)) | bit(isBoxLead(b)) | cont);
       blockBad = static_cast<unsigned char>(blockBad | (cont ^ afterLead) | (known ^ 1U));
       // A wide glyph adds its second column at its last byte.
-      const auto wide = static_cast<unsigned char>(isBoxLead(b2) & (boxGlyphColumns(b1, b) == 2));
+      const auto wide = static_cast<unsigned char>(bit(isBoxLead(b2)) & bit(boxGlyphColumns(b1, b) == 2));
       blockWidth = static_cast<unsigned char>(blockWidth + (cont ^ 1U) + wide);
     }
     bad |= blockBad;
