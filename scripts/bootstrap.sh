@@ -4,9 +4,11 @@
 #
 #   scripts/bootstrap.sh [GROUP...]
 #
-# Groups: build (tarn alone), demo (tarn and the simulated server), test (the
-# default: everything the tests use and the benchmarks build with), bench (the
-# test group and what the benchmark scripts run next to tarn or measure with).
+# Groups: build (tarn alone), demo (tarn and the simulated server), clang (the
+# second compiler: clang-16 with libc++, GoogleTest's sources, libFuzzer), test
+# (the default: everything the tests and fuzzers use and the benchmarks build
+# with), bench (the test group and what the benchmark scripts run next to tarn
+# or measure with).
 set -euo pipefail
 
 build=(
@@ -14,7 +16,10 @@ build=(
   libcurl4-openssl-dev libssl-dev libsimdjson-dev libfmt-dev libarchive-dev
 )
 demo=("${build[@]}" libcpp-httplib-dev)
-test=("${demo[@]}"
+clang=("${build[@]}"
+  clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev googletest
+)
+test=("${demo[@]}" "${clang[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux jq zip g++-mingw-w64-x86-64
 )
@@ -26,9 +31,10 @@ for group in "$@"; do
   case "$group" in
     build) packages+=("${build[@]}") ;;
     demo) packages+=("${demo[@]}") ;;
+    clang) packages+=("${clang[@]}") ;;
     test) packages+=("${test[@]}") ;;
     bench) packages+=("${bench[@]}") ;;
-    *) echo "bootstrap: unknown group \"$group\" (build, demo, test, bench)" >&2; exit 2 ;;
+    *) echo "bootstrap: unknown group \"$group\" (build, demo, clang, test, bench)" >&2; exit 2 ;;
   esac
 done
 
