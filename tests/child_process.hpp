@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "cloexec_pipe.hpp"
+
 namespace tarn::testing {
 
 /// What a finished child left.
@@ -51,8 +53,8 @@ inline ChildResult runChild(const std::vector<std::string>& argv, const std::vec
 
   int outPipe[2];
   int errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+  if (!cloexecPipe(outPipe)) throw std::runtime_error("pipe failed");
+  if (!cloexecPipe(errPipe)) {
     ::close(outPipe[0]);
     ::close(outPipe[1]);
     throw std::runtime_error("pipe failed");

@@ -5,11 +5,9 @@
 // programs include it, and neither has a shared test library.
 #pragma once
 
-#include <fcntl.h>
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,12 +22,14 @@
 #include <utility>
 #include <vector>
 
+#include "cloexec_pipe.hpp"
+
 namespace tarn::testing {
 
 /// A running komari-sim child process. The constructor starts it and waits
-/// for its base URL; the destructor stops it. The child is killed when the
-/// thread that started it ends, so create it on the thread of the test (or
-/// benchmark) that uses it.
+/// for its base URL; the destructor stops it. Its standard input is a pipe
+/// that this process holds open, so it stops as well when this process ends
+/// without stopping it (a crashed test).
 class SimProcess {
  public:
 #ifdef KOMARI_SIM_BINARY
@@ -108,6 +108,8 @@ class SimProcess {
       status = waitFor(std::chrono::seconds(30));
     }
     pid_ = 0;
+    ::close(stdinWriter_);
+    stdinWriter_ = -1;
     if (status == kStillRunning) {
       return -1;
     }
@@ -129,43 +131,53 @@ class SimProcess {
     std::vector<std::string> argvStore;
     argvStore.push_back(binary);
     argvStore.insert(argvStore.end(), args.begin(), args.end());
+    argvStore.emplace_back("--stop-on-stdin-eof");
     std::vector<char*> argv;
     for (auto& a : argvStore) {
       argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+#ifndef CLOSE_RANGE_CLOEXEC
+    // The descriptor limit, asked before fork: sysconf is not async-signal-safe.
+    const long openMax = ::sysconf(_SC_OPEN_MAX) > 0 ? ::sysconf(_SC_OPEN_MAX) : 1024;
+#endif
 
+    // fds carries the URL line out; in is the child's standard input, whose
+    // write end only this process holds (close-on-exec keeps it from other children).
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
+    int in[2];
+    if (!cloexecPipe(fds)) {
       throw std::runtime_error(std::string("komari-sim: pipe: ") + std::strerror(errno));
     }
-    const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
-    if (child < 0) {
+    if (!cloexecPipe(in)) {
+      const int err = errno;
       ::close(fds[0]);
       ::close(fds[1]);
-      throw std::runtime_error(std::string("komari-sim: fork: ") + std::strerror(errno));
+      throw std::runtime_error(std::string("komari-sim: pipe: ") + std::strerror(err));
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+      const int err = errno;
+      for (int fd : {fds[0], fds[1], in[0], in[1]}) ::close(fd);
+      throw std::runtime_error(std::string("komari-sim: fork: ") + std::strerror(err));
     }
     if (child == 0) {
-      // The simulator must not outlive a crashed test program. The signal is
-      // tied to the forking thread, which is the test's own thread here.
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (::getppid() != parent) {
-        ::_exit(127);
-      }
-      int devnull = ::open("/dev/null", O_RDONLY);
-      if (devnull >= 0) {
-        ::dup2(devnull, 0);
-      }
+      ::dup2(in[0], 0);
       ::dup2(fds[1], 1);
       // Descriptors the test process opened without close-on-exec (pipes of
       // other children, sockets) must not stay open in the simulator, or
       // their readers would wait for it to end.
+#ifdef CLOSE_RANGE_CLOEXEC
       ::close_range(3, ~0U, 0);
+#else
+      for (long fd = 3; fd < openMax; ++fd) ::close(static_cast<int>(fd));
+#endif
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
     ::close(fds[1]);
+    ::close(in[0]);
+    stdinWriter_ = in[1];
     pid_ = child;
 
     std::string line;
@@ -278,6 +290,7 @@ class SimProcess {
   }
 
   pid_t pid_ = 0;
+  int stdinWriter_ = -1;  // the write end of the child's standard input
   int port_ = 0;
   std::string url_;
 };

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -146,11 +145,14 @@ class TmuxSession {
   pid_t childPid() const {
     const pid_t shell = panePid();
     if (shell <= 0) return 0;
-    std::ifstream in("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
-                     "/children");
+    // POSIX ps lists every process with its parent.
+    std::istringstream in(shellOutput("ps -A -o pid= -o ppid=").value_or(""));
     long pid = 0;
-    in >> pid;
-    return static_cast<pid_t>(pid);
+    long parent = 0;
+    while (in >> pid >> parent) {
+      if (parent == shell) return static_cast<pid_t>(pid);
+    }
+    return 0;
   }
 
   /// Resizes the session's window, as a user resizing the terminal would.

@@ -1,6 +1,7 @@
 // komari-sim: a simulated Komari server for tests, benchmarks and demos.
 // Prints its base URL as the first line of standard output, then serves on
-// 127.0.0.1 until SIGTERM or SIGINT (exit status 0).
+// 127.0.0.1 until SIGTERM or SIGINT (exit status 0), or with
+// --stop-on-stdin-eof also until standard input ends.
 //
 // Komari endpoints: POST /api/rpc2 (JSON-RPC 2.0) and GET /api/public.
 // Control endpoints for tests:
@@ -17,7 +18,9 @@
 // GET /api/public, or "*" for every RPC method.
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,7 +36,7 @@ constexpr const char* kUsage =
     "                  [--time-format utc-nanos|offset|space] [--load-records grouped|list]\n"
     "                  [--traffic-names up-down|out-in] [--legacy-permission-error]\n"
     "                  [--no-list-clients] [--private-site] [--no-public-info-method]\n"
-    "                  [--fault METHOD=KIND]...\n";
+    "                  [--fault METHOD=KIND]... [--stop-on-stdin-eof]\n";
 
 }  // namespace
 
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
+  const bool stopOnStdinEof = options->stopOnStdinEof;
   komari_sim::SimServer server(std::move(*options));
   const int port = server.bind();
   if (port <= 0) {
@@ -74,6 +78,18 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &sig);
     server.stop();
   });
+  if (stopOnStdinEof) {
+    // The end of standard input stops the server the way SIGTERM does. The
+    // reader owns nothing and stays blocked in read until the process exits.
+    std::thread([] {
+      char buf[256];
+      for (;;) {
+        const ssize_t n = ::read(0, buf, sizeof buf);
+        if (n == 0 || (n < 0 && errno != EINTR)) break;
+      }
+      ::kill(::getpid(), SIGTERM);
+    }).detach();
+  }
   server.run();
   // Should the listener end on its own, wake the watcher so it can be joined.
   pthread_kill(watcher.native_handle(), SIGTERM);

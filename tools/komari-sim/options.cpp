@@ -278,6 +278,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       o.shape.privateSite = true;
     } else if (arg == "--no-public-info-method") {
       o.shape.publicInfoMethod = false;
+    } else if (arg == "--stop-on-stdin-eof") {
+      o.stopOnStdinEof = true;
     } else {
       error = "unknown argument \"" + arg + "\"";
       return std::nullopt;

@@ -48,6 +48,9 @@ struct Options {
   std::string apiKey;
   Shape shape;
   std::map<std::string, Fault> faults;  // key: method name, "public" or "*"
+  /// Stop once standard input reaches its end: a parent holding the other end
+  /// of a pipe stops the simulator by ending, even when it crashes.
+  bool stopOnStdinEof = false;
 };
 
 /// Parses a duration text such as "50ms", "2s", "1m30s" or "1.5s".

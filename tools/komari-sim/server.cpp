@@ -1,13 +1,15 @@
 #include "server.hpp"
 
-#include <dirent.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "json_writer.hpp"
 #include "rpc.hpp"
@@ -64,39 +66,50 @@ class ConnectionThreads : public httplib::TaskQueue {
 // Finds the descriptor of the TCP connection that carries `req`. httplib does
 // not hand out the socket, so it is found by its peer port among our own
 // descriptors (the server makes no outgoing connections). Returns -1 if none.
+// Only the hang and drop faults ask, so a walk over every possible descriptor
+// is cheap enough; poll sorts out the open ones a block at a time.
 int connectionFd(const httplib::Request& req) {
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) return -1;
-  int found = -1;
-  while (dirent* e = ::readdir(dir)) {
-    char* end = nullptr;
-    const long fd = std::strtol(e->d_name, &end, 10);
-    if (end == e->d_name || *end != '\0') continue;
-    sockaddr_storage peer{};
-    socklen_t len = sizeof peer;
-    if (::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &len) != 0)
-      continue;
-    int port = -1;
-    if (peer.ss_family == AF_INET) {
-      port = ntohs(reinterpret_cast<sockaddr_in*>(&peer)->sin_port);
-    } else if (peer.ss_family == AF_INET6) {
-      port = ntohs(reinterpret_cast<sockaddr_in6*>(&peer)->sin6_port);
+  rlimit limit{};
+  const long most = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                        ? static_cast<long>(limit.rlim_cur)
+                        : 65536;
+  constexpr int kBlock = 1024;
+  std::vector<pollfd> block;
+  block.reserve(kBlock);
+  for (long first = 0; first < most; first += kBlock) {
+    block.clear();
+    for (long fd = first; fd < std::min(most, first + kBlock); ++fd) {
+      block.push_back(pollfd{static_cast<int>(fd), 0, 0});
     }
-    if (port == req.remote_port) {
-      found = static_cast<int>(fd);
-      break;
+    if (::poll(block.data(), static_cast<nfds_t>(block.size()), 0) < 0) return -1;
+    for (const pollfd& p : block) {
+      if ((p.revents & POLLNVAL) != 0) continue;
+      sockaddr_storage peer{};
+      socklen_t len = sizeof peer;
+      if (::getpeername(p.fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
+      int port = -1;
+      if (peer.ss_family == AF_INET) {
+        port = ntohs(reinterpret_cast<sockaddr_in*>(&peer)->sin_port);
+      } else if (peer.ss_family == AF_INET6) {
+        port = ntohs(reinterpret_cast<sockaddr_in6*>(&peer)->sin6_port);
+      }
+      if (port == req.remote_port) return p.fd;
     }
   }
-  ::closedir(dir);
-  return found;
+  return -1;
 }
 
 // Returns true once the client has closed its side of the connection.
 bool peerClosed(int fd) {
   if (fd < 0) return false;
-  pollfd p{fd, POLLIN | POLLRDHUP, 0};
+#ifdef POLLRDHUP
+  constexpr short kPeerHangUp = POLLRDHUP;  // Linux reports a half-closed peer at once
+#else
+  constexpr short kPeerHangUp = 0;
+#endif
+  pollfd p{fd, static_cast<short>(POLLIN | kPeerHangUp), 0};
   if (::poll(&p, 1, 0) <= 0) return false;
-  if ((p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return true;
+  if ((p.revents & (kPeerHangUp | POLLHUP | POLLERR)) != 0) return true;
   char c = 0;
   return ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
