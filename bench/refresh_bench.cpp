@@ -48,11 +48,11 @@ std::string keyOf(const HTTPRequest& r) {
 const std::vector<Round>& captured() {
   static const std::vector<Round> rounds = [] {
     tarn::testing::SimProcess sim({"--nodes", std::to_string(kNodes), "--api-key", kKey});
-    tarn::komari::Transport transport(30 * tarn::base::kSecond);
+    const auto transport = tarn::komari::networkExchange(30 * tarn::base::kSecond);
     Round current;
     auto client = tarn::komari::NewClientWithExchange(
         sim.url(), kKey, [&](const tarn::base::Context& ctx, const HTTPRequest& req) {
-          auto reply = transport.exchange(ctx, req);
+          auto reply = transport(ctx, req);
           if (reply) current.push_back({req, *reply});
           return reply;
         });

@@ -2,15 +2,36 @@
 // exchange each (two for the public information when the first fails).
 #include "komari/client.hpp"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include "base/text.hpp"
 #include "komari/decode.hpp"
-#include "komari/http_transport.hpp"
 #include "komari/request_json.hpp"
+#include "net/body.hpp"
+#include "net/url.hpp"
 
 namespace tarn::komari {
+
+namespace {
+
+// Spare bytes behind a reply body; the JSON reader wants 64.
+constexpr std::size_t kBodyPadding = 64;
+
+}  // namespace
+
+ExchangeFunc networkExchange(base::Duration timeout, net::Settings settings) {
+  auto sessions = std::make_shared<const net::SessionPool>(std::move(settings));
+  return [sessions, timeout](const base::Context& ctx,
+                             const HTTPRequest& req) -> base::Result<HTTPReply> {
+    net::BodyCollector collector(kBodyPadding);
+    auto out = sessions->perform(ctx, req, net::Deadline::of(ctx, timeout),
+                                 [&](const net::ReplyHead& head, std::string_view piece) {
+                                   return collector(head, piece);
+                                 });
+    if (!out) return base::fail(std::move(out.error()));
+    return HTTPReply{out->status, std::move(collector.body())};
+  };
+}
 
 struct Client::Impl {
   std::string baseURL;
@@ -18,36 +39,44 @@ struct Client::Impl {
   std::string rpcURL;
   std::string publicURL;
   std::string apiKey;
-  Transport transport;
-  ExchangeFunc replacement;  // used instead of the transport when set
-
-  explicit Impl(base::Duration timeout) : transport(timeout) {}
-
-  base::Result<HTTPReply> exchange(const base::Context& ctx, const HTTPRequest& req) const {
-    return replacement ? replacement(ctx, req) : transport.exchange(ctx, req);
-  }
+  std::size_t bodyLimit = kReplyLimit;
+  ExchangeFunc transport;
 
   // Adds "Authorization: Bearer <key>" when a key is set.
-  void applyAuth(HTTPRequest& req) const {
+  void applyAuth(net::Request& req) const {
     if (!apiKey.empty()) req.headers.push_back("Authorization: Bearer " + apiKey);
+  }
+
+  base::Result<HTTPReply> exchange(const base::Context& ctx, net::Request req) const {
+    req.bodyLimit = bodyLimit;
+    applyAuth(req);
+    return transport(ctx, req);
   }
 
   base::Status call(const base::Context& ctx, std::string_view method, std::string_view params,
                     DecodeTarget target) const {
-    HTTPRequest req;
+    net::Request req;
     req.post = true;
     req.url = rpcURL;
     req.body = rpcRequestBody(method, params);
     req.headers = {"Content-Type: application/json", "Accept: application/json",
                    // A small body needs no "100 Continue" round trip.
                    "Expect:"};
-    applyAuth(req);
-    auto reply = exchange(ctx, req);
+    auto reply = exchange(ctx, std::move(req));
     if (!reply) return base::fail(base::wrap(method, std::move(reply.error())));
-    if (reply->status < 200 || reply->status > 299) {
+    if (!net::isSuccess(reply->status)) {
       return base::fail(fmt::format("{}: HTTP {}", method, reply->status));
     }
     return decodeRPCReply(method, reply->body, target);
+  }
+
+  // One remote call whose result decodes into a fresh T.
+  template <class T>
+  base::Result<T> rpc(const base::Context& ctx, std::string_view method,
+                      std::string_view params = "{}") const {
+    T out{};
+    if (auto st = call(ctx, method, params, &out); !st) return base::fail(std::move(st.error()));
+    return out;
   }
 };
 
@@ -62,25 +91,6 @@ bool Client::HasAPIKey() const { return !impl_->apiKey.empty(); }
 
 namespace {
 
-struct URLHandle {
-  CURLU* h = curl_url();
-  ~URLHandle() { curl_url_cleanup(h); }
-  // Returns the part as written in the URL (not decoded), or empty when absent.
-  std::string part(CURLUPart which) const {
-    char* value = nullptr;
-    if (curl_url_get(h, which, &value, 0) != CURLUE_OK || value == nullptr) return {};
-    std::string out(value);
-    curl_free(value);
-    return out;
-  }
-  bool has(CURLUPart which) const {
-    char* value = nullptr;
-    const bool present = curl_url_get(h, which, &value, 0) == CURLUE_OK;
-    curl_free(value);
-    return present;
-  }
-};
-
 struct NormalisedURL {
   std::string base;
   std::string display;
@@ -89,35 +99,31 @@ struct NormalisedURL {
 base::Result<NormalisedURL> normaliseURL(const std::string& raw) {
   if (base::trimSpace(raw).empty()) return base::fail("empty Komari URL");
   const std::string text = raw.find("://") == std::string::npos ? "https://" + raw : raw;
-  URLHandle url;
-  if (url.h == nullptr) return base::fail("parse Komari URL: out of memory");
   // Unknown schemes parse here so that they are refused by name below.
-  if (CURLUcode rc = curl_url_set(url.h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
-      rc != CURLUE_OK) {
-    return base::fail(std::string("parse Komari URL: ") + curl_url_strerror(rc));
-  }
-  const std::string scheme = base::toLowerAscii(url.part(CURLUPART_SCHEME));
+  auto url = net::parseURL(text, /*anyScheme=*/true);
+  if (!url) return base::fail(base::wrap("parse Komari URL", std::move(url.error())));
+  const std::string scheme = base::toLowerAscii(url->scheme);
   if (scheme != "http" && scheme != "https") {
     return base::fail("unsupported scheme " + base::quote(scheme));
   }
-  std::string path = url.part(CURLUPART_PATH);
+  std::string path = url->path;
   while (!path.empty() && path.back() == '/') path.pop_back();
 
   std::string user;
   std::string shownUser;
-  if (url.has(CURLUPART_USER)) {
-    user = url.part(CURLUPART_USER);
+  if (url->user) {
+    user = *url->user;
     shownUser = user;
-    if (url.has(CURLUPART_PASSWORD)) {
-      user += ":" + url.part(CURLUPART_PASSWORD);
+    if (url->password) {
+      user += ":" + *url->password;
       // The password never appears where the URL is shown.
       shownUser += ":xxxxx";
     }
     user += "@";
     shownUser += "@";
   }
-  std::string hostPort = url.part(CURLUPART_HOST);
-  if (url.has(CURLUPART_PORT)) hostPort += ":" + url.part(CURLUPART_PORT);
+  std::string hostPort = url->host;
+  if (url->port) hostPort += ":" + *url->port;
 
   NormalisedURL out;
   out.base = scheme + "://" + user + hostPort + path;
@@ -127,83 +133,67 @@ base::Result<NormalisedURL> normaliseURL(const std::string& raw) {
 
 }  // namespace
 
-base::Result<Client> NewClientWithOptions(const std::string& baseURL, const std::string& apiKey,
-                                          base::Duration timeout) {
-  auto url = normaliseURL(baseURL);
+base::Result<Client> NewClient(const ClientOptions& options) {
+  auto url = normaliseURL(options.url);
   if (!url) return base::fail(std::move(url.error()));
-  auto impl = std::make_unique<Client::Impl>(timeout > 0 ? timeout : 10 * base::kSecond);
+  auto impl = std::make_unique<Client::Impl>();
+  impl->transport = networkExchange(options.timeout > 0 ? options.timeout : 10 * base::kSecond);
+  impl->bodyLimit = options.bodyLimit;
   impl->baseURL = std::move(url->base);
   impl->displayURL = std::move(url->display);
   impl->rpcURL = impl->baseURL + "/api/rpc2";
   impl->publicURL = impl->baseURL + "/api/public";
-  impl->apiKey = std::string(base::trimSpace(apiKey));
+  impl->apiKey = std::string(base::trimSpace(options.apiKey));
   return Client(std::move(impl));
+}
+
+base::Result<Client> NewClientWithOptions(const std::string& baseURL, const std::string& apiKey,
+                                          base::Duration timeout) {
+  ClientOptions options;
+  options.url = baseURL;
+  options.apiKey = apiKey;
+  options.timeout = timeout;
+  return NewClient(options);
 }
 
 base::Result<Client> NewClientWithExchange(const std::string& baseURL, const std::string& apiKey,
                                            ExchangeFunc exchange) {
   auto client = NewClientWithOptions(baseURL, apiKey, 0);
-  if (client) client->impl_->replacement = std::move(exchange);
+  if (client) client->impl_->transport = std::move(exchange);
   return client;
 }
 
 base::Result<VersionInfo> Client::Version(const base::Context& ctx) const {
-  VersionInfo out;
-  if (auto st = impl_->call(ctx, "common:getVersion", "{}", &out); !st) {
-    return base::fail(std::move(st.error()));
-  }
-  return out;
+  return impl_->rpc<VersionInfo>(ctx, "common:getVersion");
 }
 
 base::Result<MeInfo> Client::Me(const base::Context& ctx) const {
-  MeInfo out;
-  if (auto st = impl_->call(ctx, "common:getMe", "{}", &out); !st) {
-    return base::fail(std::move(st.error()));
-  }
-  return out;
+  return impl_->rpc<MeInfo>(ctx, "common:getMe");
 }
 
 base::Result<std::string> Client::RPCVersion(const base::Context& ctx) const {
-  std::string out;
-  if (auto st = impl_->call(ctx, "rpc.version", "null", &out); !st) {
-    return base::fail(std::move(st.error()));
-  }
-  return out;
+  return impl_->rpc<std::string>(ctx, "rpc.version", "null");
 }
 
 base::Result<std::vector<std::string>> Client::Methods(const base::Context& ctx,
                                                        bool internal) const {
-  std::vector<std::string> out;
-  const std::string params = ParamsObject().add("internal", internal).json();
-  if (auto st = impl_->call(ctx, "rpc.methods", params, &out); !st) {
-    return base::fail(std::move(st.error()));
-  }
-  return out;
+  return impl_->rpc<std::vector<std::string>>(ctx, "rpc.methods",
+                                              ParamsObject().add("internal", internal).json());
 }
 
 base::Result<NodeMap> Client::Nodes(const base::Context& ctx) const {
-  NodeMap out;
-  if (auto st = impl_->call(ctx, "common:getNodes", "{}", &out); !st) {
-    return base::fail(std::move(st.error()));
-  }
-  return out;
+  return impl_->rpc<NodeMap>(ctx, "common:getNodes");
 }
 
 base::Result<NodeMap> Client::AdminClients(const base::Context& ctx) const {
-  NodeMap out;
-  if (auto st = impl_->call(ctx, "admin:listClients", "{}", &out); !st) {
-    return base::fail(std::move(st.error()));
-  }
-  return out;
+  return impl_->rpc<NodeMap>(ctx, "admin:listClients");
 }
 
 base::Result<StatusMap> Client::LatestStatus(const base::Context& ctx) const {
-  StatusMap out;
-  if (auto st = impl_->call(ctx, "common:getNodesLatestStatus", "{}", &out); !st) {
-    return base::fail(std::move(st.error()));
-  }
+  auto out = impl_->rpc<StatusMap>(ctx, "common:getNodesLatestStatus");
+  if (!out) return out;
   // Some servers name the traffic totals "net_total_out" and "net_total_in".
-  for (auto& [uuid, status] : out) {
+  for (auto& [uuid, status] : *out) {
     if (status.NetTotalUp == 0 && status.NetTotalUpAlias > 0) {
       status.NetTotalUp = status.NetTotalUpAlias;
     }
@@ -216,12 +206,8 @@ base::Result<StatusMap> Client::LatestStatus(const base::Context& ctx) const {
 
 base::Result<RecentStatusResp> Client::RecentStatus(const base::Context& ctx,
                                                     const std::string& uuid) const {
-  RecentStatusResp out;
-  const std::string params = ParamsObject().add("uuid", std::string_view(uuid)).json();
-  if (auto st = impl_->call(ctx, "common:getNodeRecentStatus", params, &out); !st) {
-    return base::fail(std::move(st.error()));
-  }
-  return out;
+  return impl_->rpc<RecentStatusResp>(ctx, "common:getNodeRecentStatus",
+                                      ParamsObject().add("uuid", std::string_view(uuid)).json());
 }
 
 base::Result<LoadRecordsResp> Client::LoadRecords(const base::Context& ctx,
@@ -234,11 +220,7 @@ base::Result<LoadRecordsResp> Client::LoadRecords(const base::Context& ctx,
       .add("hours", hours > 0 ? hours : std::int64_t{1})
       .add("load_type", loadType.empty() ? std::string_view("all") : std::string_view(loadType));
   if (maxCount != 0) params.add("maxCount", maxCount);
-  LoadRecordsResp out;
-  if (auto st = impl_->call(ctx, "common:getRecords", params.json(), &out); !st) {
-    return base::fail(std::move(st.error()));
-  }
-  return out;
+  return impl_->rpc<LoadRecordsResp>(ctx, "common:getRecords", params.json());
 }
 
 base::Result<PingRecordsResp> Client::PingRecords(const base::Context& ctx,
@@ -251,25 +233,19 @@ base::Result<PingRecordsResp> Client::PingRecords(const base::Context& ctx,
       .add("hours", hours > 0 ? hours : std::int64_t{1});
   if (taskID != 0) params.add("task_id", taskID);
   if (maxCount != 0) params.add("maxCount", maxCount);
-  PingRecordsResp out;
-  if (auto st = impl_->call(ctx, "common:getRecords", params.json(), &out); !st) {
-    return base::fail(std::move(st.error()));
-  }
-  return out;
+  return impl_->rpc<PingRecordsResp>(ctx, "common:getRecords", params.json());
 }
 
 base::Result<PublicInfo> Client::GetPublicInfo(const base::Context& ctx) const {
-  PublicInfo viaRPC;
-  if (impl_->call(ctx, "common:getPublicInfo", "{}", &viaRPC)) return viaRPC;
+  if (auto viaRPC = impl_->rpc<PublicInfo>(ctx, "common:getPublicInfo")) return viaRPC;
 
   // Older servers and private sites still answer the public endpoint.
-  HTTPRequest req;
+  net::Request req;
   req.url = impl_->publicURL;
   req.headers = {"Accept:"};  // no Accept header at all
-  impl_->applyAuth(req);
-  auto reply = impl_->exchange(ctx, req);
+  auto reply = impl_->exchange(ctx, std::move(req));
   if (!reply) return base::fail(base::wrap("GET /api/public", std::move(reply.error())));
-  if (reply->status < 200 || reply->status > 299) {
+  if (!net::isSuccess(reply->status)) {
     return base::fail(fmt::format("GET /api/public: HTTP {}", reply->status));
   }
   PublicEnvelope envelope;

@@ -3,6 +3,7 @@
 // endpoint at <base>/api/public. Read-only after construction and safe to use
 // from several threads at once.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,15 +13,41 @@
 #include "base/context.hpp"
 #include "base/result.hpp"
 #include "base/time.hpp"
-#include "komari/http_transport.hpp"
 #include "komari/records.hpp"
 #include "komari/snapshot.hpp"
+#include "net/session.hpp"
 
 namespace tarn::komari {
+
+// The largest reply body the client reads: a status reply for 10,000 nodes
+// is about 7 MB, so this leaves room for some 300,000.
+inline constexpr std::size_t kReplyLimit = std::size_t{256} << 20;
+
+// How to reach a Komari server.
+struct ClientOptions {
+  std::string url;                      // base URL; "https://" is assumed without a scheme
+  std::string apiKey;                   // sent as a Bearer token; blank for none
+  base::Duration timeout = 0;           // each exchange; zero or less means 10 s
+  std::size_t bodyLimit = kReplyLimit;  // larger replies fail the call
+};
+
+// One request as the client makes it (its body cap included).
+using HTTPRequest = net::Request;
+
+// The reply to one exchange: the status code, and the body (of an error
+// reply only its start).
+struct HTTPReply {
+  long status = 0;
+  std::string body;
+};
 
 // Makes one HTTP exchange for the client.
 using ExchangeFunc =
     std::function<base::Result<HTTPReply>(const base::Context&, const HTTPRequest&)>;
+
+// Exchanges over the network, each bounded by `timeout` and the context;
+// copies share their kept-alive connections.
+ExchangeFunc networkExchange(base::Duration timeout, net::Settings settings = {});
 
 class Client {
  public:
@@ -56,8 +83,7 @@ class Client {
   base::Result<komari::Snapshot> Snapshot(const base::Context& ctx) const;
 
  private:
-  friend base::Result<Client> NewClientWithOptions(const std::string&, const std::string&,
-                                                   base::Duration);
+  friend base::Result<Client> NewClient(const ClientOptions&);
   friend base::Result<Client> NewClientWithExchange(const std::string&, const std::string&,
                                                     ExchangeFunc);
   struct Impl;
@@ -65,7 +91,10 @@ class Client {
   std::unique_ptr<Impl> impl_;
 };
 
-// Normalises the URL and builds the client; a time-out of zero or less means 10 s.
+// Normalises the URL and builds the client.
+base::Result<Client> NewClient(const ClientOptions& options);
+
+// NewClient with the URL, the key and the time-out alone.
 base::Result<Client> NewClientWithOptions(const std::string& baseURL, const std::string& apiKey,
                                           base::Duration timeout);
 

@@ -1,11 +1,9 @@
 #include "update/auth.hpp"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
-#include <memory>
 
 #include "base/text.hpp"
+#include "net/url.hpp"
 
 namespace tarn::update {
 
@@ -14,19 +12,6 @@ namespace {
 std::string envValue(const char* name) {
   const char* v = std::getenv(name);
   return v == nullptr ? std::string() : std::string(v);
-}
-
-struct URLHandleFree {
-  void operator()(CURLU* h) const { curl_url_cleanup(h); }
-};
-
-// One part of a parsed URL, or empty when it is missing.
-std::string urlPart(CURLU* h, CURLUPart part, unsigned int flags) {
-  char* value = nullptr;
-  if (curl_url_get(h, part, &value, flags) != CURLUE_OK || value == nullptr) return {};
-  std::string out(value);
-  curl_free(value);
-  return out;
 }
 
 }  // namespace
@@ -42,15 +27,12 @@ Credentials credentialsFor(std::string_view apiURL) {
 }
 
 std::string originOf(std::string_view url) {
-  std::unique_ptr<CURLU, URLHandleFree> h(curl_url());
-  if (!h) return {};
-  const std::string text(url);
-  if (curl_url_set(h.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return {};
-  const std::string scheme = base::toLowerAscii(urlPart(h.get(), CURLUPART_SCHEME, 0));
-  const std::string host = base::toLowerAscii(urlPart(h.get(), CURLUPART_HOST, 0));
-  const std::string port = urlPart(h.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  auto parts = net::parseURL(url);
+  if (!parts) return {};
+  const std::string scheme = base::toLowerAscii(parts->scheme);
+  const std::string host = base::toLowerAscii(parts->host);
   if (scheme.empty() || host.empty()) return {};
-  return scheme + "://" + host + ":" + port;
+  return scheme + "://" + host + ":" + parts->portOrDefault;
 }
 
 void addAuth(Request& req, const Credentials& creds) {

@@ -130,7 +130,7 @@ std::string releaseURL(std::string_view apiURL, std::string_view tag) {
 base::Result<release> getJSON(const base::Context& ctx, const HTTPClient& client,
                               const std::string& url) {
   static const std::array<std::string, 1> kHeaders = {"Accept: application/json"};
-  auto body = getBody(ctx, client, url, kHeaders);
+  auto body = getBody(ctx, client, url, kHeaders, kReleaseLimit);
   if (!body) return base::fail(std::move(body.error()));
   return decodeRelease(*body);
 }

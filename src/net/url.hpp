@@ -1,0 +1,29 @@
+#pragma once
+// URLs taken apart the way libcurl reads them, so that what is checked is
+// what is later requested.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace tarn::net {
+
+// The parts of an absolute URL as written (not percent-decoded); the
+// optional ones are absent when the URL has none.
+struct URLParts {
+  std::string scheme;
+  std::optional<std::string> user;
+  std::optional<std::string> password;
+  std::string host;
+  std::optional<std::string> port;
+  std::string portOrDefault;  // the port, or the scheme's default one
+  std::string path;
+};
+
+// Parses `url`; with `anyScheme` schemes curl cannot speak parse too, so
+// that the caller can refuse them by name. Fails with curl's message.
+base::Result<URLParts> parseURL(std::string_view url, bool anyScheme = false);
+
+}  // namespace tarn::net
