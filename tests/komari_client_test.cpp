@@ -15,6 +15,7 @@
 #include "testing/test_support.hpp"
 #include "komari/client.hpp"
 #include "fixed_reply_server.hpp"
+#include "raw_reply_server.hpp"
 #include "sim_process.hpp"
 
 namespace tarn::komari {
@@ -467,6 +468,47 @@ TEST(KomariClient, TransportFailure) {
   ASSERT_FALSE(snap);
   EXPECT_THAT(snap.error().message, StartsWith("common:getNodes: "));
   EXPECT_EQ(snap.error().kind, base::ErrorKind::other);
+}
+
+TEST(KomariClient, ReplyBodiesAreCapped) {
+  using tarn::testing::RawReplyServer;
+  // A version reply of exactly 1 KiB, blanks making up the length.
+  std::string fits = R"({"jsonrpc":"2.0","id":1,"result":{"version":"1.2.3","hash":"h"}})";
+  fits.resize(1024, ' ');
+  const std::string over(2048, ' ');
+  struct Case {
+    const char* name;
+    std::string reply;
+    const char* want;  // error message, or null for success
+  };
+  const Case cases[] = {
+      {"at the cap", RawReplyServer::reply(200, "Content-Length: 1024\r\n", fits), nullptr},
+      {"announced past the cap", RawReplyServer::reply(200, "Content-Length: 2048\r\n", over),
+       "common:getVersion: reply larger than 1 KiB"},
+      {"announced absurdly large",
+       RawReplyServer::reply(200, "Content-Length: 100000000000000000\r\n", "{}"),
+       "common:getVersion: reply larger than 1 KiB"},
+      {"streamed past the cap",
+       RawReplyServer::reply(200, "Transfer-Encoding: chunked\r\n", "800\r\n" + over + "\r\n0\r\n\r\n"),
+       "common:getVersion: reply larger than 1 KiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawReplyServer server(c.reply);
+    ClientOptions options;
+    options.url = server.url();
+    options.bodyLimit = 1024;
+    auto client = NewClient(options);
+    ASSERT_TRUE(client) << client.error().message;
+    auto got = client->Version(bg());
+    if (c.want == nullptr) {
+      ASSERT_TRUE(got) << got.error().message;
+      EXPECT_EQ(got->Version, "1.2.3");
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error().message, c.want);
+    }
+  }
 }
 
 TEST(KomariClient, SnapshotMergesSortsAndCounts) {

@@ -14,6 +14,7 @@
 #include "testing/test_support.hpp"
 #include "child_process.hpp"
 #include "fixed_reply_server.hpp"
+#include "raw_reply_server.hpp"
 #include "run_tarn.hpp"
 #include "sim_process.hpp"
 
@@ -158,6 +159,16 @@ TEST(Once, ControlCharactersAreCleaned) {
   const ChildResult failed = runTarn({"--once", "--url", failing.url()});
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.err, "tarn: common:getNodes: RPC 1: bad?[2Jthing\n");
+}
+
+TEST(Once, HugeAnnouncedReplyFailsWithAMessage) {
+  // Reserving room for the announced body once ended tarn with bad_alloc.
+  const tarn::testing::RawReplyServer server(tarn::testing::RawReplyServer::reply(
+      200, "Content-Type: application/json\r\nContent-Length: 100000000000000000\r\n", "{}"));
+  const ChildResult r = runTarn({"--once", "--url", server.url()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tarn: common:getNodes: reply larger than 256 MiB\n");
+  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "testing/test_support.hpp"
 #include "base/text.hpp"
 #include "fake_gitea.hpp"
+#include "raw_reply_server.hpp"
 #include "update/auth.hpp"
 #include "update/download.hpp"
 #include "update/http_client.hpp"
@@ -241,6 +245,58 @@ TEST_F(UpdateClient, DownloadFileLeavesNothingOnAnErrorReply) {
   }
   EXPECT_FALSE(fs::exists(path));
   EXPECT_TRUE(tmp.empty());
+}
+
+TEST_F(UpdateClient, BodiesPastTheCapFail) {
+  PrivateTmp tmp;
+  server_.route(Host::api, "/big", Reply{200, std::string(2048, 'b'), "application/gzip", "", {}});
+  server_.route(Host::api, "/fits", Reply{200, std::string(1024, 'f'), "application/gzip", "", {}});
+  const HTTPClient client(kTenSeconds, creds(""));
+  const std::string big = server_.url(Host::api, "/big");
+  auto bytes = tarn::update::downloadBytes(Context::background(), client, big, 1024);
+  ASSERT_FALSE(bytes.has_value());
+  EXPECT_EQ(bytes.error().message, "GET " + big + ": reply larger than 1 KiB");
+  auto file = tarn::update::downloadFile(Context::background(), client, big, 1024);
+  ASSERT_FALSE(file.has_value());
+  EXPECT_EQ(file.error().message, "GET " + big + ": reply larger than 1 KiB");
+  EXPECT_TRUE(tmp.empty());
+  auto fits = tarn::update::downloadBytes(Context::background(), client, server_.url(Host::api, "/fits"), 1024);
+  ASSERT_TRUE(fits.has_value()) << fits.error().message;
+  EXPECT_EQ(fits->size(), 1024U);
+
+  // A release reply has a cap of its own, far below the downloads'.
+  const tarn::testing::RawReplyServer huge(tarn::testing::RawReplyServer::reply(
+      200, "Content-Type: application/json\r\nContent-Length: 100000000000000000\r\n", "{}"));
+  const std::string api = huge.url() + "/api/v1/repos/o/r";
+  auto release = tarn::update::fetchRelease(Context::background(), client, api, "");
+  ASSERT_FALSE(release.has_value());
+  EXPECT_EQ(release.error().message, "GET " + api + "/releases/latest: reply larger than 16 MiB");
+}
+
+TEST_F(UpdateClient, HandlerExceptionsFailTheExchange) {
+  server_.route(Host::api, "/x", Reply{200, "data", "text/plain", "", {}});
+  const HTTPClient client(kTenSeconds, creds(""));
+  const std::string url = server_.url(Host::api, "/x");
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"runtime error", [] { throw std::runtime_error("disk on fire"); }, "disk on fire"},
+      {"out of memory", [] { throw std::bad_alloc(); }, "out of memory for the reply"},
+      {"not an exception", [] { throw 42; }, "reading the reply failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = client.get(Context::background(), url, {},
+                          [&](const tarn::net::ReplyHead&, std::string_view) -> bool {
+                            c.raise();
+                            return true;
+                          });
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().message, "GET " + url + ": " + c.want);
+  }
 }
 
 TEST_F(UpdateClient, FetchReleaseAsksTheRightURL) {

@@ -56,4 +56,8 @@ std::string toLower(std::string_view s);
 // other invalid UTF-8, is kept. Makes server texts safe to print on a terminal.
 std::string cleanControl(std::string_view s);
 
+// A size limit as messages show it: "256 MiB", "16 KiB", or "100 bytes" when
+// it is not a whole number of either.
+std::string sizeText(std::size_t bytes);
+
 }  // namespace tarn::base

@@ -157,5 +157,18 @@ TEST(IsPrint, Categories) {
   EXPECT_FALSE(isPrint(0x10FFFF));  // non-character
 }
 
+TEST(SizeText, WholeUnitsOrBytes) {
+  struct Case {
+    std::size_t bytes;
+    const char* want;
+  };
+  const Case cases[] = {
+      {std::size_t{256} << 20, "256 MiB"}, {std::size_t{16} << 20, "16 MiB"}, {1024, "1 KiB"},
+      {1536, "1536 bytes"},                {1000, "1000 bytes"},              {0, "0 bytes"},
+      {(std::size_t{1} << 20) + 1024, "1025 KiB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sizeText(c.bytes), c.want) << c.bytes;
+}
+
 }  // namespace
 }  // namespace tarn::base

@@ -62,7 +62,7 @@ bool isRedirectStatus(long status) {
 }
 
 base::Error tooLarge(std::size_t limit) {
-  return base::Error("reply larger than " + sizeText(limit));
+  return base::Error("reply larger than " + base::sizeText(limit));
 }
 
 // What the write callback of one exchange shares with perform().
@@ -305,13 +305,6 @@ base::Result<Outcome> SessionPool::perform(const base::Context& ctx, const Reque
   std::lock_guard lock(mu_);
   idle_.push_back(std::move(session));
   return out;
-}
-
-std::string sizeText(std::size_t bytes) {
-  constexpr std::size_t kKiB = 1024;
-  if (bytes >= kMiB && bytes % kMiB == 0) return fmt::format("{} MiB", bytes / kMiB);
-  if (bytes >= kKiB && bytes % kKiB == 0) return fmt::format("{} KiB", bytes / kKiB);
-  return fmt::format("{} bytes", bytes);
 }
 
 }  // namespace tarn::net

@@ -114,7 +114,4 @@ class SessionPool {
   mutable std::vector<std::unique_ptr<Session>> idle_;
 };
 
-// "256 MiB", "16 KiB" or "100 bytes": a size limit as messages show it.
-std::string sizeText(std::size_t bytes);
-
 }  // namespace tarn::net

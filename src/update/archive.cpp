@@ -4,9 +4,11 @@
 #include <archive_entry.h>
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "base/text.hpp"
 #include "update/paths.hpp"
 #include "update/platform.hpp"
 
@@ -35,14 +37,26 @@ bool isExecutableEntry(struct archive_entry* entry) {
   return name != nullptr && slashBaseName(name) == kExecutableName;
 }
 
-base::Result<ExtractedBinary> readEntry(struct archive* a, struct archive_entry* entry) {
+base::Error tooLarge(std::size_t limit) {
+  return base::Error(
+      fmt::format("{} in the archive is larger than {}", kExecutableName, base::sizeText(limit)));
+}
+
+base::Result<ExtractedBinary> readEntry(struct archive* a, struct archive_entry* entry,
+                                        std::size_t limit) {
   ExtractedBinary out;
   out.mode = static_cast<unsigned int>(archive_entry_perm(entry)) & 0777U;
+  // The recorded size is only a claim: the count below is what holds.
+  if (archive_entry_size_is_set(entry) != 0 &&
+      static_cast<std::uint64_t>(archive_entry_size(entry)) > limit) {
+    return base::fail(tooLarge(limit));
+  }
   std::vector<char> buf(kBlockSize);
   for (;;) {
     const la_ssize_t n = archive_read_data(a, buf.data(), buf.size());
     if (n == 0) break;
     if (n < 0) return base::fail(archiveError(a, "read archive entry"));
+    if (static_cast<std::size_t>(n) > limit - out.bytes.size()) return base::fail(tooLarge(limit));
     out.bytes.append(buf.data(), static_cast<std::size_t>(n));
   }
   return out;
@@ -62,12 +76,13 @@ base::Result<ArchivePtr> openArchive(const std::string& path, Setup setup) {
 
 }  // namespace
 
-base::Result<ExtractedBinary> extractBinary(const std::string& path, std::string_view archiveName) {
-  if (archiveName.ends_with(".zip")) return extractBinaryFromZip(path);
-  return extractBinaryFromTarGZ(path);
+base::Result<ExtractedBinary> extractBinary(const std::string& path, std::string_view archiveName,
+                                            std::size_t limit) {
+  if (archiveName.ends_with(".zip")) return extractBinaryFromZip(path, limit);
+  return extractBinaryFromTarGZ(path, limit);
 }
 
-base::Result<ExtractedBinary> extractBinaryFromTarGZ(const std::string& path) {
+base::Result<ExtractedBinary> extractBinaryFromTarGZ(const std::string& path, std::size_t limit) {
   auto opened = openArchive(path, [](struct archive* a) {
     archive_read_support_filter_gzip(a);
     archive_read_support_format_tar(a);
@@ -90,7 +105,7 @@ base::Result<ExtractedBinary> extractBinaryFromTarGZ(const std::string& path) {
     if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr) {
       continue;
     }
-    if (isExecutableEntry(entry)) return readEntry(a, entry);
+    if (isExecutableEntry(entry)) return readEntry(a, entry, limit);
   }
   if (first && archive_filter_code(a, 0) != ARCHIVE_FILTER_GZIP) {
     return base::fail("gzip: invalid header");
@@ -98,7 +113,7 @@ base::Result<ExtractedBinary> extractBinaryFromTarGZ(const std::string& path) {
   return base::fail(notFound());
 }
 
-base::Result<ExtractedBinary> extractBinaryFromZip(const std::string& path) {
+base::Result<ExtractedBinary> extractBinaryFromZip(const std::string& path, std::size_t limit) {
   // The seekable reader walks the central directory, which is what a zip
   // archive's table of contents really is.
   auto opened = openArchive(path, [](struct archive* a) { archive_read_support_format_zip_seekable(a); });
@@ -111,7 +126,7 @@ base::Result<ExtractedBinary> extractBinaryFromZip(const std::string& path) {
     if (r < ARCHIVE_WARN) return base::fail(archiveError(a, "read zip archive"));
     // A directory entry has no content to install.
     if (archive_entry_filetype(entry) == AE_IFDIR) continue;
-    if (isExecutableEntry(entry)) return readEntry(a, entry);
+    if (isExecutableEntry(entry)) return readEntry(a, entry, limit);
   }
   return base::fail(notFound());
 }

@@ -2,6 +2,7 @@
 // Taking the program's executable out of a release archive: zip for Windows
 // builds, gzip-compressed tar for the others.
 
+#include <cstddef>
 #include <string>
 
 #include "base/result.hpp"
@@ -14,17 +15,25 @@ struct ExtractedBinary {
   unsigned int mode = 0;
 };
 
+// The largest executable taken from an archive; it is held in memory whole.
+inline constexpr std::size_t kBinaryLimit = std::size_t{256} << 20;
+
 // Reads the archive at `path` as zip when `archiveName` ends in ".zip",
-// otherwise as gzip-compressed tar, and returns its executable entry.
-base::Result<ExtractedBinary> extractBinary(const std::string& path, std::string_view archiveName);
+// otherwise as gzip-compressed tar, and returns its executable entry. An
+// entry larger than `limit` fails with "%s in the archive is larger than
+// 256 MiB" (the limit as base::sizeText shows it).
+base::Result<ExtractedBinary> extractBinary(const std::string& path, std::string_view archiveName,
+                                            std::size_t limit = kBinaryLimit);
 
 // The first regular file, in archive order, whose base name is the
 // executable's name. Fails with "archive does not contain %s".
-base::Result<ExtractedBinary> extractBinaryFromTarGZ(const std::string& path);
+base::Result<ExtractedBinary> extractBinaryFromTarGZ(const std::string& path,
+                                                     std::size_t limit = kBinaryLimit);
 
 // The first entry, in central-directory order, whose base name is the
 // executable's name; directories are passed over. Fails with "archive does
 // not contain %s".
-base::Result<ExtractedBinary> extractBinaryFromZip(const std::string& path);
+base::Result<ExtractedBinary> extractBinaryFromZip(const std::string& path,
+                                                   std::size_t limit = kBinaryLimit);
 
 }  // namespace tarn::update

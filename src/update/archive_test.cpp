@@ -145,6 +145,37 @@ TEST(ExtractBinary, LargeEntryReadWhole) {
   EXPECT_EQ(got->bytes, big);
 }
 
+TEST(ExtractBinary, EntryPastTheLimitIsRefused) {
+  // The tar header records the size; zip's local header may not, so there
+  // the count of bytes read is what stops it.
+  struct Case {
+    const char* name;
+    Format format;
+    std::size_t size;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"tar: at the limit", Format::tarGz, 1024, true},
+      {"tar: one byte over", Format::tarGz, 1025, false},
+      {"zip: at the limit", Format::zip, 1024, true},
+      {"zip: far over", Format::zip, 100000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDir dir;
+    const auto path = (dir.path() / "a").string();
+    writeArchive(path, c.format, {file(kExe, std::string(c.size, 'x'))});
+    auto got = extractBinary(path, c.format == Format::zip ? "t.zip" : "t.tar.gz", 1024);
+    if (c.fits) {
+      ASSERT_TRUE(got.has_value()) << got.error().message;
+      EXPECT_EQ(got->bytes.size(), c.size);
+    } else {
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error().message, kExe + " in the archive is larger than 1 KiB");
+    }
+  }
+}
+
 TEST(ExtractBinary, TarWithoutGzipIsRefused) {
   TestDir dir;
   const auto path = (dir.path() / "plain").string();
