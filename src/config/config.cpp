@@ -1,5 +1,6 @@
 #include "config/config.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/text.hpp"
@@ -8,16 +9,24 @@
 #include "config/fs.hpp"
 
 namespace tarn::config {
-namespace {
-
-// Parses a duration setting that must be greater than zero.
-base::Result<base::Duration> positiveDuration(const std::string& text, std::string_view what) {
+base::Result<base::Duration> positiveDuration(std::string_view text, std::string_view what) {
   const auto d = parseDuration(text);
-  if (!d || *d <= 0) {
-    return base::fail("invalid config " + std::string(what) + " " + base::quote(text));
-  }
+  if (!d || *d <= 0) return base::fail("invalid " + std::string(what) + " " + base::quote(text));
   return *d;
 }
+
+base::Status checkMode(std::string_view text, std::string_view what) {
+  if (text == "sheet" || text == "line") return {};
+  return base::fail("invalid " + std::string(what) + " " + base::quote(text) +
+                    ": use sheet or line");
+}
+
+base::Duration refreshInterval(base::Duration requested) {
+  if (requested <= 0) return 5 * base::kSecond;
+  return std::max(requested, kMinInterval);
+}
+
+namespace {
 
 std::string defaulted(const std::string& value, std::string_view fallback) {
   return base::trimSpace(value).empty() ? std::string(fallback) : value;
@@ -42,20 +51,17 @@ Config Config::WithDefaults() const {
 }
 
 base::Result<base::Duration> Config::IntervalDuration() const {
-  return positiveDuration(Interval, "interval");
+  return positiveDuration(Interval, "config interval");
 }
 
 base::Result<base::Duration> Config::TimeoutDuration() const {
-  return positiveDuration(Timeout, "timeout");
+  return positiveDuration(Timeout, "config timeout");
 }
 
 base::Status Config::Validate() const {
   if (auto d = IntervalDuration(); !d) return base::fail(d.error());
   if (auto d = TimeoutDuration(); !d) return base::fail(d.error());
-  if (Mode != "sheet" && Mode != "line") {
-    return base::fail("invalid config mode " + base::quote(Mode) + ": use sheet or line");
-  }
-  return {};
+  return checkMode(Mode, "config mode");
 }
 
 base::Result<std::string> expandHome(std::string_view path) {

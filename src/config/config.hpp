@@ -38,6 +38,21 @@ struct Config {
   friend bool operator==(const Config&, const Config&) = default;
 };
 
+// A duration setting's text read as nanoseconds: it must parse and be
+// greater than zero, else "invalid <what> %q" (`what` names the source, such
+// as "config interval" or "TARN_INTERVAL").
+base::Result<base::Duration> positiveDuration(std::string_view text, std::string_view what);
+// A mode text checked: exactly "sheet" or "line", else
+// "invalid <what> %q: use sheet or line".
+base::Status checkMode(std::string_view text, std::string_view what);
+
+// The shortest refresh interval: one second. A shorter one, such as a typo of
+// 1ms, would send the Komari server thousands of requests a second.
+inline constexpr base::Duration kMinInterval = base::kSecond;
+// The dashboard's refresh interval for a requested one: zero or less gives
+// the 5-second default, above zero and below a second gives one second.
+base::Duration refreshInterval(base::Duration requested);
+
 // The built-in defaults: interval 5s, timeout 10s, mode sheet, all else empty.
 Config Defaults();
 

@@ -1,4 +1,5 @@
 #include "config/config.hpp"
+#include "config/duration.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -362,6 +363,27 @@ TEST(Set, Keys) {
       ASSERT_FALSE(got.has_value()) << c.name;
       EXPECT_EQ(got.error().message, c.error) << c.name;
     }
+  }
+}
+
+TEST(RefreshInterval, AtLeastOneSecond) {
+  const struct {
+    const char* text;
+    base::Duration want;
+  } cases[] = {
+      {"1ns", base::kSecond},
+      {"1ms", base::kSecond},
+      {"999.999999ms", base::kSecond},
+      {"1s", base::kSecond},
+      {"1.5s", 1500 * base::kMillisecond},
+      {"2562047h", 2562047 * base::kHour},
+      {"0", 5 * base::kSecond},
+      {"-1ms", 5 * base::kSecond},
+  };
+  for (const auto& c : cases) {
+    const auto d = parseDuration(c.text);
+    ASSERT_TRUE(d.has_value()) << c.text;
+    EXPECT_EQ(refreshInterval(*d), c.want) << c.text;
   }
 }
 

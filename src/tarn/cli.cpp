@@ -113,7 +113,9 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
   static const komari::Client* const shared = new komari::Client(std::move(*client));
   tui::state::App app;
   app.client = shared;
-  app.refreshInterval = f.interval > 0 ? f.interval : 5 * base::kSecond;
+  // The flag's default carries the settings file's or the environment's
+  // interval, so one rule covers all three.
+  app.refreshInterval = config::refreshInterval(f.interval);
   app.style.ASCII = f.ascii;
   app.style.NoColor = f.noColor;
   app.mode = mode;
@@ -131,6 +133,7 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
 base::Result<Settings> resolveSettings() {
   const config::LoadResult loaded = config::Load();
   if (!loaded.status) return base::fail(loaded.status.error());
+  if (auto s = checkEnv(); !s) return base::fail(s.error());
   Settings out;
   out.cfg = applyEnv(loaded.config).WithDefaults();
   out.path = loaded.path;
@@ -190,6 +193,16 @@ config::Config applyEnv(config::Config cfg) {
   if (trueLike(env("TARN_ASCII"))) cfg.ASCII = true;
   if (trueLike(env("NO_COLOR")) || trueLike(env("TARN_NO_COLOR"))) cfg.NoColor = true;
   return cfg;
+}
+
+base::Status checkEnv() {
+  for (const char* name : {"TARN_INTERVAL", "TARN_TIMEOUT"}) {
+    if (const std::string v = env(name); !v.empty()) {
+      if (auto d = config::positiveDuration(v, name); !d) return base::fail(d.error());
+    }
+  }
+  if (const std::string v = env("TARN_MODE"); !v.empty()) return config::checkMode(v, "TARN_MODE");
+  return {};
 }
 
 // Messages can carry text from a server or a file name; control characters in

@@ -29,6 +29,11 @@ ConfigArgSplit splitConfigArg(std::span<const std::string> args);
 // TARN_ASCII, NO_COLOR or TARN_NO_COLOR are true-like.
 config::Config applyEnv(config::Config cfg);
 
+// Checks the values of TARN_INTERVAL, TARN_TIMEOUT and TARN_MODE (when
+// non-empty) as the settings file's are checked, with a message that names
+// the variable: "invalid TARN_INTERVAL %q".
+base::Status checkEnv();
+
 // The settings every fetching command starts from: the file (or its
 // defaults) with the environment laid over it, defaulted and validated.
 struct Settings {
