@@ -24,7 +24,7 @@ constexpr int kHeight = 60;
 constexpr int kSamples = 1200;
 constexpr int kWindow30d = 4;
 
-komari::NullTime at(base::SysTime t) {
+komari::NullTime at(base::Time t) {
   komari::NullTime n;
   n.time.instant = t;
   n.valid = true;
@@ -49,7 +49,7 @@ tui::state::App makeApp(int tab) {
   node.TrafficLimit = 1024 * kGiB;
   app.snapshot.Nodes = {node};
 
-  const base::SysTime now = base::nowUTC();
+  const base::Time now = base::now();
   komari::Status live;
   live.Time = at(now);
   live.Online = true;

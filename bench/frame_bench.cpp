@@ -64,7 +64,7 @@ tui::state::App makeApp(int count, tui::state::Mode mode) {
   app.snapshot.Total = count;
   app.snapshot.RegionList = {"DE", "JP", "SG", "US"};
   app.snapshot.Public.SiteName = "Bench";
-  app.snapshot.FetchedAt = base::nowUTC();
+  app.snapshot.FetchedAt = base::now();
   return app;
 }
 

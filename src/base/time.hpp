@@ -8,12 +8,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <string>
 
 namespace tarn::base {
 
 using Nanos = std::chrono::nanoseconds;
-using SysTime = std::chrono::sys_time<Nanos>;
 
 // Durations are signed 64-bit nanosecond counts.
 using Duration = std::int64_t;
@@ -57,6 +55,32 @@ Duration operator-(const Time& a, const Time& b);
 // t moved by d.
 Time operator+(const Time& t, Duration d);
 
+// A std::chrono duration as a Duration, held at the ends of its range.
+template <class Rep, class Period>
+constexpr Duration toDuration(std::chrono::duration<Rep, Period> d) {
+  using Wide = std::chrono::duration<long double, std::nano>;
+  const long double ns = std::chrono::duration_cast<Wide>(d).count();
+  if (ns >= static_cast<long double>(Nanos::max().count())) return Nanos::max().count();
+  if (ns <= static_cast<long double>(Nanos::min().count())) return Nanos::min().count();
+  return std::chrono::duration_cast<Nanos>(d).count();
+}
+
+template <class Rep, class Period>
+Time operator+(const Time& t, std::chrono::duration<Rep, Period> d) {
+  return t + toDuration(d);
+}
+template <class Rep, class Period>
+Time operator-(const Time& t, std::chrono::duration<Rep, Period> d) {
+  const Duration n = toDuration(d);
+  // Negating the most negative count would overflow; one nanosecond less is
+  // as good at that distance.
+  return t + (n == Nanos::min().count() ? Nanos::max().count() : -n);
+}
+template <class Rep, class Period>
+Time& operator+=(Time& t, std::chrono::duration<Rep, Period> d) {
+  return t = t + d;
+}
+
 // The current time from the system clock.
 Time now();
 
@@ -81,15 +105,11 @@ bool validDate(std::int64_t year, int month, int day);
 
 // An instant together with the zone offset it was written in.
 struct Timestamp {
-  SysTime instant{};       // UTC instant; the zero value is the Unix epoch
+  Time instant{};          // the zero value is 0001-01-01T00:00:00Z
   int offsetSeconds = 0;   // the offset the text was written with (Z is 0)
 
   friend bool operator==(const Timestamp&, const Timestamp&) = default;
 };
-
-inline SysTime nowUTC() {
-  return std::chrono::time_point_cast<Nanos>(std::chrono::system_clock::now());
-}
 
 // The steady clock that deadlines and timers run on.
 using Clock = std::chrono::steady_clock;

@@ -10,17 +10,18 @@ namespace {
 
 using ::testing::HasSubstr;
 
-base::SysTime utc(int y, unsigned mo, unsigned d, int h, int mi, int s, std::int64_t ns = 0) {
+// The instant of a UTC calendar time, worked out by std::chrono.
+base::Time utc(int y, unsigned mo, unsigned d, int h, int mi, int s, std::int64_t ns = 0) {
   using namespace std::chrono;
-  return time_point_cast<base::Nanos>(sys_days{year{y} / month{mo} / day{d}} + hours{h} +
-                                      minutes{mi} + seconds{s} + nanoseconds{ns});
+  const sys_seconds t = sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s};
+  return base::Time::fromUnix(t.time_since_epoch().count(), ns);
 }
 
 struct TimeCase {
   const char* name;
   const char* text;
   bool valid;
-  base::SysTime instant{};
+  base::Time instant{};
   int offset = 0;
 };
 
@@ -38,6 +39,14 @@ TEST(ParseTimestamp, Shapes) {
        -(5 * 3600 + 30 * 60)},
       {"six digits", "2026-01-01 00:00:00.000001Z", true, utc(2026, 1, 1, 0, 0, 0, 1000)},
       {"leap day", "2024-02-29T12:00:00Z", true, utc(2024, 2, 29, 12, 0, 0)},
+      {"the last second of year 9999", "9999-12-31T23:59:59Z", true, utc(9999, 12, 31, 23, 59, 59)},
+      {"past 2262", "2299-01-01T00:00:00Z", true, utc(2299, 1, 1, 0, 0, 0)},
+      {"year 0001, the zero time", "0001-01-01T00:00:00Z", true, base::Time{}},
+      {"before 1677 with an offset", "1600-02-29T23:59:59.999999999-11:59", true,
+       utc(1600, 3, 1, 11, 58, 59, 999999999), -(11 * 3600 + 59 * 60)},
+      {"year 0000 east of UTC", "0000-01-01T00:30:00+01:00", true, utc(-1, 12, 31, 23, 30, 0),
+       3600},
+      {"the Unix epoch is not zero", "1970-01-01T00:00:00Z", true, base::Time::fromUnix(0)},
       {"no zone", "2026-07-17 01:02:03", false},
       {"date only", "2026-07-17", false},
       {"month 13", "2026-13-01T00:00:00Z", false},
@@ -63,6 +72,25 @@ TEST(ParseTimestamp, Shapes) {
       EXPECT_EQ(ts->offsetSeconds, c.offset);
     }
   }
+}
+
+TEST(FormatTimestamp, WritesTheTextBackInItsOffset) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2026-07-17T01:02:03.123456789Z", "2026-07-17T01:02:03.123456789Z"},
+      {"2025-09-06 14:03:05+08:00", "2025-09-06T14:03:05+08:00"},
+      {"2025-09-06 14:03:05,5Z", "2025-09-06T14:03:05.5Z"},
+      {"2026-01-01T00:00:00.000001000-05:30", "2026-01-01T00:00:00.000001-05:30"},
+      {"9999-12-31T23:59:59Z", "9999-12-31T23:59:59Z"},
+      {"0001-01-01T00:00:00Z", "0001-01-01T00:00:00Z"},
+      {"0000-01-01T00:30:00+01:00", "0000-01-01T00:30:00+01:00"},
+      {"1969-12-31T23:59:59.9-00:01", "1969-12-31T23:59:59.9-00:01"},
+  };
+  for (const auto& [text, want] : cases) {
+    const auto ts = parseTimestamp(text);
+    ASSERT_TRUE(ts.has_value()) << text;
+    EXPECT_EQ(formatTimestamp(*ts), want) << text;
+  }
+  EXPECT_EQ(formatTimestamp(base::Timestamp{}), "0001-01-01T00:00:00Z");
 }
 
 TEST(DecodeNullTime, MissingAndErrors) {

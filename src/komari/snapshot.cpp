@@ -94,7 +94,7 @@ Snapshot NewSnapshot(std::string sourceURL, const NodeMap& nodes, StatusMap stat
   snap.Nodes.reserve(visible.size());
   for (const Node* n : visible) snap.Nodes.push_back(*n);
   snap.Total = static_cast<std::int64_t>(snap.Nodes.size());
-  snap.FetchedAt = base::nowUTC();
+  snap.FetchedAt = base::now();
   snap.SourceURL = std::move(sourceURL);
   snap.Public = std::move(pub);
   snap.Status = std::move(status);

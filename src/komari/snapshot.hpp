@@ -14,7 +14,7 @@ namespace tarn::komari {
 struct Snapshot {
   std::vector<Node> Nodes;        // visible nodes in display order
   StatusMap Status;               // the whole latest-status reply
-  base::SysTime FetchedAt{};      // when nodes and statuses were merged; zero before the first fetch
+  base::Time FetchedAt{};         // when nodes and statuses were merged; zero before the first fetch
   std::string SourceURL;          // the client's base URL, password masked
   PublicInfo Public;
   VersionInfo Version;

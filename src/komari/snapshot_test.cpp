@@ -42,7 +42,7 @@ TEST(NewSnapshot, SortsByWeightThenNameBytes) {
   EXPECT_EQ(names(snap), (std::vector<std::string>{"z", "A", "B", "b", "é", "a"}));
   EXPECT_EQ(snap.Total, 6);
   EXPECT_EQ(snap.SourceURL, "http://x");
-  EXPECT_NE(snap.FetchedAt, base::SysTime{});
+  EXPECT_NE(snap.FetchedAt, base::Time{});
 }
 
 TEST(NewSnapshot, CountsSumsAndRegions) {

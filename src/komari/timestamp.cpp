@@ -1,7 +1,9 @@
 #include "komari/timestamp.hpp"
 
-#include <chrono>
+#include <fmt/format.h>
+
 #include <cstddef>
+#include <cstdint>
 
 namespace tarn::komari {
 namespace {
@@ -38,10 +40,9 @@ std::optional<base::Timestamp> parseTimestamp(std::string_view s) {
       s[16] != ':') {
     return std::nullopt;
   }
-  const std::chrono::year_month_day date{std::chrono::year{year},
-                                         std::chrono::month{static_cast<unsigned>(month)},
-                                         std::chrono::day{static_cast<unsigned>(day)}};
-  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  if (!base::validDate(year, month, day) || hour > 23 || minute > 59 || second > 59) {
+    return std::nullopt;
+  }
 
   std::size_t pos = 19;
   std::int64_t nanos = 0;
@@ -75,13 +76,29 @@ std::optional<base::Timestamp> parseTimestamp(std::string_view s) {
   }
   if (pos != s.size()) return std::nullopt;
 
-  const auto local = std::chrono::sys_days{date} + std::chrono::hours{hour} +
-                     std::chrono::minutes{minute} + std::chrono::seconds{second} +
-                     std::chrono::nanoseconds{nanos};
+  // Four-digit years and offsets below a day keep these sums far from the
+  // ends of 64 bits.
+  const std::int64_t local =
+      base::daysFromCivil(year, month, day) * 86'400 + hour * 3600 + minute * 60 + second;
   base::Timestamp ts;
-  ts.instant = std::chrono::time_point_cast<base::Nanos>(local - std::chrono::seconds{offset});
+  ts.instant = base::Time::fromUnix(local - offset, nanos);
   ts.offsetSeconds = offset;
   return ts;
+}
+
+std::string formatTimestamp(const base::Timestamp& t) {
+  const base::Civil c = base::civil(t.instant, t.offsetSeconds);
+  std::string out = fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}", c.year, c.month,
+                                c.day, c.hour, c.minute, c.second);
+  if (c.nanosecond != 0) {
+    std::string fraction = fmt::format("{:09d}", c.nanosecond);
+    while (fraction.back() == '0') fraction.pop_back();
+    out += "." + fraction;
+  }
+  if (t.offsetSeconds == 0) return out + "Z";
+  const int mag = t.offsetSeconds < 0 ? -t.offsetSeconds : t.offsetSeconds;
+  return out + fmt::format("{}{:02d}:{:02d}", t.offsetSeconds < 0 ? '-' : '+', mag / 3600,
+                           mag % 3600 / 60);
 }
 
 }  // namespace tarn::komari

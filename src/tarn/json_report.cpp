@@ -2,25 +2,13 @@
 
 #include <fmt/core.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <string_view>
 
 #include "base/json_writer.hpp"
+#include "komari/timestamp.hpp"
 
 namespace tarn::cli {
 namespace {
-
-// Date and time of day of a local instant, and its fraction of a second.
-std::string dateTime(base::SysTime local, std::int64_t& nanos) {
-  const auto day = std::chrono::floor<std::chrono::days>(local);
-  const std::chrono::year_month_day ymd{day};
-  const std::chrono::hh_mm_ss hms{std::chrono::floor<std::chrono::seconds>(local - day)};
-  nanos = (local - std::chrono::floor<std::chrono::seconds>(local)).count();
-  return fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}", static_cast<int>(ymd.year()),
-                     static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                     hms.hours().count(), hms.minutes().count(), hms.seconds().count());
-}
 
 void splitTags(base::JSONWriter& w, std::string_view tags) {
   w.beginArray();
@@ -80,30 +68,13 @@ void writeNode(base::JSONWriter& w, const komari::Node& node, const komari::Stat
 
 }  // namespace
 
-std::string rfc3339UTCNanos(base::SysTime t) {
-  std::int64_t nanos = 0;
-  std::string out = dateTime(t, nanos);
-  out += fmt::format(".{:09d}Z", nanos);
-  return out;
+std::string rfc3339UTCNanos(base::Time t) {
+  const base::Civil c = base::civil(t, 0);
+  return fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:09d}Z", c.year, c.month, c.day,
+                     c.hour, c.minute, c.second, c.nanosecond);
 }
 
-std::string rfc3339(const base::Timestamp& ts) {
-  std::int64_t nanos = 0;
-  std::string out = dateTime(ts.instant + std::chrono::seconds(ts.offsetSeconds), nanos);
-  if (nanos != 0) {
-    std::string fraction = fmt::format("{:09d}", nanos);
-    fraction.erase(fraction.find_last_not_of('0') + 1);
-    out += "." + fraction;
-  }
-  if (ts.offsetSeconds == 0) {
-    out += "Z";
-  } else {
-    const int minutes = std::abs(ts.offsetSeconds) / 60;
-    out += fmt::format("{}{:02d}:{:02d}", ts.offsetSeconds < 0 ? '-' : '+', minutes / 60,
-                       minutes % 60);
-  }
-  return out;
-}
+std::string rfc3339(const base::Timestamp& ts) { return komari::formatTimestamp(ts); }
 
 std::string jsonReport(const komari::Snapshot& snap) {
   base::JSONWriter w;

@@ -15,7 +15,7 @@ namespace tarn::cli {
 std::string jsonReport(const komari::Snapshot& snap);
 
 // `t` in RFC 3339 UTC with all nine fraction digits, "2026-07-17T01:02:03.120000000Z".
-std::string rfc3339UTCNanos(base::SysTime t);
+std::string rfc3339UTCNanos(base::Time t);
 
 // `ts` in RFC 3339 in the offset it was written with ("Z" for UTC), with the
 // fraction's trailing zeros dropped and no fraction when it is zero.

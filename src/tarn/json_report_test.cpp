@@ -36,9 +36,15 @@ TEST(RFC3339, WrittenOffsetAndFraction) {
 }
 
 TEST(RFC3339, FetchTimeKeepsNineDigits) {
-  const base::SysTime t = std::chrono::sys_days{2026y / 12 / 21} + 14h + 5min + 7s + 120ms;
+  const base::Time t =
+      base::Time::fromUnix(std::chrono::sys_seconds{std::chrono::sys_days{2026y / 12 / 21} + 14h +
+                                                    5min + 7s}
+                               .time_since_epoch()
+                               .count()) +
+      120ms;
   EXPECT_EQ(rfc3339UTCNanos(t), "2026-12-21T14:05:07.120000000Z");
-  EXPECT_EQ(rfc3339UTCNanos(base::SysTime{}), "1970-01-01T00:00:00.000000000Z");
+  EXPECT_EQ(rfc3339UTCNanos(base::Time::fromUnix(0)), "1970-01-01T00:00:00.000000000Z");
+  EXPECT_EQ(rfc3339UTCNanos(base::Time{}), "0001-01-01T00:00:00.000000000Z");
 }
 
 komari::Snapshot fleet() {
@@ -47,7 +53,11 @@ komari::Snapshot fleet() {
   s.Public.SiteName = "Lab \"east\"";
   s.Version = {"1.4.3", "abc"};
   s.RPCVersion = "2.0";
-  s.FetchedAt = std::chrono::sys_days{2026y / 12 / 21} + 1ns;
+  s.FetchedAt =
+      base::Time::fromUnix(std::chrono::sys_seconds{std::chrono::sys_days{2026y / 12 / 21}}
+                               .time_since_epoch()
+                               .count()) +
+      1ns;
   s.Online = 1;
   s.Total = 2;
   s.RegionList = {"🇯🇵"};

@@ -59,7 +59,7 @@ void writeFrame(std::string& buf, int width, int height, const std::vector<std::
 }
 
 std::string composeFrame(App& app, int width, int height) {
-  app.frameTime = base::nowUTC();
+  app.frameTime = base::now();
   const int content = contentWidth(width);
   app.marquee = Marquee{app.marqueeFrame, content < 100};
   std::string buf;

@@ -181,7 +181,7 @@ TEST_P(FrameLayoutTest, StacksHeaderBodyFooter) {
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.height));
   for (const auto& row : rows) EXPECT_EQ(displayWidth(row), c.width - 1);
   // composeFrame stamped the frame's time; the same state gives the same lines.
-  EXPECT_NE(app.frameTime, base::SysTime{});
+  EXPECT_NE(app.frameTime, base::Time{});
   EXPECT_EQ(rows, expectedRows(app, c.width, c.height));
 }
 

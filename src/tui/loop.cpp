@@ -67,11 +67,11 @@ LoopOptions withDefaults(const App& app, LoopOptions o) {
     };
   }
   if (!o.render) o.render = [](App& a, Console& c) { render(a, c); };
-  if (!o.now) o.now = base::nowUTC;
+  if (!o.now) o.now = base::now;
   if (o.refreshPeriod <= base::Clock::duration::zero()) {
     const base::Duration interval =
         app.refreshInterval > 0 ? app.refreshInterval : 5 * base::kSecond;
-    o.refreshPeriod = std::chrono::nanoseconds(interval);
+    o.refreshPeriod = base::clockDuration(interval);
   }
   return o;
 }
@@ -296,7 +296,7 @@ void EventLoop::fetchDetail(const base::Context& ctx, const std::string& uuid, b
   NodeDetail entry;
   if (auto it = app_.nodeDetail.find(key); it != app_.nodeDetail.end()) {
     if (it->second.Loading) return;
-    if (!force && o_.now() - it->second.FetchedAt < o_.detailFreshness) return;
+    if (!force && o_.now() - it->second.FetchedAt < base::toDuration(o_.detailFreshness)) return;
     entry = it->second;
   }
   // The older data stays visible while the new fetch runs.

@@ -40,7 +40,7 @@ struct LoopOptions {
   // Draws one frame; `render` of frame.hpp when empty.
   std::function<void(state::App&, console::Console&)> render;
   // Wall clock for NodeDetail::FetchedAt and the freshness of cache entries.
-  std::function<base::SysTime()> now;
+  std::function<base::Time()> now;
   base::Clock::duration snapshotTimeout = std::chrono::seconds(15);
   base::Clock::duration detailTimeout = std::chrono::seconds(20);
   base::Clock::duration detailFreshness = std::chrono::seconds(45);

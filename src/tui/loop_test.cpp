@@ -209,7 +209,7 @@ class LoopHarness {
       return komari::PingRecordsResp{};
     };
     // Fetch threads may outlive a test, so everything they touch is shared.
-    options.now = [c = clock] { return base::SysTime{} + std::chrono::seconds(c->load()); };
+    options.now = [c = clock] { return base::Time::fromUnix(c->load()); };
     options.render = [](App& a, Console& c) { c.write(describe(a)); };
   }
   ~LoopHarness() {
@@ -499,7 +499,7 @@ TEST(Loop, RecentFailureKeepsLoadAndPing) {
   EXPECT_EQ(d.Err->message, "recent: timeout");
   EXPECT_EQ(d.Load.Count, 5);
   EXPECT_EQ(d.Ping.Count, 9);
-  EXPECT_EQ(d.FetchedAt, base::SysTime{} + std::chrono::seconds(1000));
+  EXPECT_EQ(d.FetchedAt, base::Time::fromUnix(1000));
 }
 
 TEST(Loop, MarqueeAdvancesOnlyBelowHundredColumns) {

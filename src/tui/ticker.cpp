@@ -18,7 +18,9 @@ Timers::Timers(base::Context ctx, const std::vector<base::Clock::duration>& peri
 void Timers::run(base::Context ctx, std::vector<base::Clock::duration> periods) {
   std::vector<base::Clock::time_point> next;
   const auto start = base::Clock::now();
-  for (const auto& p : periods) next.push_back(start + p);
+  // Every sum below saturates: a period of centuries is one tick never due,
+  // not a sum wrapped round into the past that fires on every wake-up.
+  for (const auto& p : periods) next.push_back(base::deadlineAfter(start, p));
   for (;;) {
     const auto wake = next.empty() ? start + std::chrono::hours(24 * 365)
                                    : *std::min_element(next.begin(), next.end());
@@ -34,8 +36,8 @@ void Timers::run(base::Context ctx, std::vector<base::Clock::duration> periods) 
       fired = true;
       // A late wake-up (a stopped process, a busy machine) gives one tick,
       // not a burst of the ones missed.
-      next[i] += periods[i];
-      if (next[i] <= now) next[i] = now + periods[i];
+      next[i] = base::deadlineAfter(next[i], periods[i]);
+      if (next[i] <= now) next[i] = base::deadlineAfter(now, periods[i]);
     }
     if (fired) notifier_->notify();
   }

@@ -1,12 +1,9 @@
 #include "tui/console/local_time.hpp"
 
-#include <chrono>
-
 namespace tarn::tui::console {
 
-std::tm localTime(base::SysTime t) {
-  const auto secs = std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
-  const auto tt = static_cast<std::time_t>(secs);
+std::tm localTime(base::Time t) {
+  const auto tt = static_cast<std::time_t>(t.unixSeconds());
   std::tm parts{};
   // The C runtime's localtime_s refuses instants before 1970.
   if (localtime_s(&parts, &tt) != 0) {

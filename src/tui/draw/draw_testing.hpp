@@ -48,10 +48,10 @@ inline void useUTC() {
 }
 
 // The instant of the given UTC calendar second.
-inline base::SysTime at(int y, unsigned mo, unsigned d, int h, int mi, int s) {
+inline base::Time at(int y, unsigned mo, unsigned d, int h, int mi, int s) {
   using namespace std::chrono;
-  const sys_days date = year{y} / month{mo} / day{d};
-  return time_point_cast<base::Nanos>(date + hours{h} + minutes{mi} + seconds{s});
+  const sys_seconds t = sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s};
+  return base::Time::fromUnix(t.time_since_epoch().count());
 }
 
 }  // namespace tarn::tui::testing

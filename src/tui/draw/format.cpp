@@ -60,26 +60,26 @@ std::string durationCompact(std::int64_t seconds) {
   return fmt::format("{}s", rest);
 }
 
-std::string shortTime(base::SysTime t) {
-  if (t == base::SysTime{}) return "-";
+std::string shortTime(base::Time t) {
+  if (t.isZero()) return "-";
   return clockOf(console::localTime(t));
 }
 
 std::string shortTime(const base::Timestamp& t) { return shortTime(t.instant); }
 
-std::string shortDate(base::SysTime t) {
-  if (t == base::SysTime{}) return "-";
+std::string shortDate(base::Time t) {
+  if (t.isZero()) return "-";
   return dateOf(console::localTime(t));
 }
 
 std::string shortDate(const base::Timestamp& t) { return shortDate(t.instant); }
 
-std::string localDateTime(base::SysTime t) {
+std::string localDateTime(base::Time t) {
   const std::tm p = console::localTime(t);
   return dateOf(p) + " " + clockOf(p);
 }
 
-std::string localMonthDayTime(base::SysTime t) {
+std::string localMonthDayTime(base::Time t) {
   const std::tm p = console::localTime(t);
   return fmt::format("{:02d}-{:02d} {:02d}:{:02d}", p.tm_mon + 1, p.tm_mday, p.tm_hour, p.tm_min);
 }

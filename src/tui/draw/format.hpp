@@ -24,18 +24,18 @@ std::string usageCompact(std::int64_t used, std::int64_t total);
 std::string durationCompact(std::int64_t seconds);
 
 // "15:04:05" in local time, or "-" for the zero time (the Unix epoch).
-std::string shortTime(base::SysTime t);
+std::string shortTime(base::Time t);
 std::string shortTime(const base::Timestamp& t);
 
 // "2006-01-02" in local time, or "-" for the zero time (the Unix epoch).
-std::string shortDate(base::SysTime t);
+std::string shortDate(base::Time t);
 std::string shortDate(const base::Timestamp& t);
 
 // "2006-01-02 15:04:05" in local time.
-std::string localDateTime(base::SysTime t);
+std::string localDateTime(base::Time t);
 
 // "01-02 15:04" in local time.
-std::string localMonthDayTime(base::SysTime t);
+std::string localMonthDayTime(base::Time t);
 
 // Used share of a traffic limit in percent, counting up, down, the larger,
 // the smaller or the sum by `type` (case-insensitive); 0 when limit < 1.

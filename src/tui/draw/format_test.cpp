@@ -18,7 +18,7 @@ using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
 // 2024-03-05T07:08:09Z
-const base::SysTime kInstant{seconds{1709622489}};
+const base::Time kInstant = base::Time::fromUnix(1709622489);
 
 TEST(BytesIEC, UsesUnitsOf1024) {
   struct Row {
@@ -84,18 +84,21 @@ TEST(Timestamps, ShowLocalTime) {
     std::string got;
     std::string want;
   };
-  const base::SysTime beforeEpoch{nanoseconds{-500'000'000}};
+  const base::Time beforeEpoch = base::Time::fromUnix(0, -500'000'000);
   const Row rows[] = {
       {"short time", shortTime(kInstant), "07:08:09"},
       {"short date", shortDate(kInstant), "2024-03-05"},
-      {"short time of zero", shortTime(base::SysTime{}), "-"},
-      {"short date of zero", shortDate(base::SysTime{}), "-"},
+      {"short time of zero", shortTime(base::Time{}), "-"},
+      {"short date of zero", shortDate(base::Time{}), "-"},
+      {"short time of the epoch", shortTime(base::Time::fromUnix(0)), "00:00:00"},
+      {"short date of the epoch", shortDate(base::Time::fromUnix(0)), "1970-01-01"},
       {"short time of timestamp", shortTime(base::Timestamp{kInstant, 3600}), "07:08:09"},
       {"short date of zero timestamp", shortDate(base::Timestamp{}), "-"},
       {"fractions are cut", shortTime(kInstant + nanoseconds{999'999'999}), "07:08:09"},
       {"before the epoch rounds down", shortTime(beforeEpoch), "23:59:59"},
       {"date and time", localDateTime(kInstant), "2024-03-05 07:08:09"},
-      {"date and time at the epoch", localDateTime(base::SysTime{}), "1970-01-01 00:00:00"},
+      {"date and time at the epoch", localDateTime(base::Time::fromUnix(0)), "1970-01-01 00:00:00"},
+      {"date and time of zero", localDateTime(base::Time{}), "0001-01-01 00:00:00"},
       {"month, day, hour and minute", localMonthDayTime(kInstant), "03-05 07:08"},
   };
   for (const Row& row : rows) {

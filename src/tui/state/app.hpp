@@ -46,7 +46,7 @@ struct NodeDetail {
   int Window = 0;
   bool Loading = false;              // a fetch for this key is running
   std::optional<base::Error> Err;    // first error of the last fetch
-  base::SysTime FetchedAt{};         // when the last fetch started
+  base::Time FetchedAt{};            // when the last fetch started
   komari::RecentStatusResp Recent;
   komari::LoadRecordsResp Load;
   komari::PingRecordsResp Ping;
@@ -82,7 +82,7 @@ struct App {
   int marqueeFrame = 0;
   // Clock reading taken when the frame being composed began; renderers read
   // "now" from here so that they stay pure functions of the App.
-  base::SysTime frameTime{};
+  base::Time frameTime{};
   // The marquee of the frame being composed (at marqueeFrame, on for content
   // narrower than 100 columns); renderers hand it to what fits their lines.
   draw::Marquee marquee;

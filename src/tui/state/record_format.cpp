@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
-
 #include "base/text.hpp"
 #include "tui/draw/format.hpp"
 
@@ -21,18 +19,13 @@ std::string nullableDateTime(const komari::NullTime& t) {
 
 std::string chartTimeLabel(const komari::NullTime& t) { return nullableDateTime(t); }
 
-std::string expiryText(const komari::Node& node, base::SysTime now) {
+std::string expiryText(const komari::Node& node, base::Time now) {
   if (node.Price < 0) return "free";
   if (!node.ExpiredAt.valid) return "-";
   constexpr std::int64_t day = 24 * base::kHour;
-  // Far-off dates would overflow a nanosecond difference; compare in seconds
-  // first so that they come out as "lifetime" (or "expired") safely.
-  const auto left = std::chrono::floor<std::chrono::seconds>(node.ExpiredAt.time.instant) -
-                    std::chrono::floor<std::chrono::seconds>(now);
-  constexpr std::int64_t lifetimeSeconds = 7300LL * 86400;
-  if (left.count() > lifetimeSeconds + 1) return "lifetime";
-  if (left.count() < -1) return "expired";
-  const std::int64_t d = (node.ExpiredAt.time.instant - now).count();
+  // The difference saturates, so a date centuries away (9999-12-31 marks a
+  // lifetime plan) is simply a very long time.
+  const base::Duration d = node.ExpiredAt.time.instant - now;
   if (d < 0) return "expired";
   if (d >= 7300 * day) return "lifetime";
   if (d < day) return "today";

@@ -17,7 +17,7 @@ std::string nullableDateTime(const komari::NullTime& t);
 
 // The remaining billing period of `node` at `now`: "free", "-", "expired",
 // "lifetime", "today" or the days left rounded up, as "12d".
-std::string expiryText(const komari::Node& node, base::SysTime now);
+std::string expiryText(const komari::Node& node, base::Time now);
 
 // "logical/physical" cores, one of them alone, or "-".
 std::string coreText(const komari::Node& node);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "komari/timestamp.hpp"
 #include "tui/draw/draw_testing.hpp"
 
 namespace tarn::tui::state {
@@ -16,9 +17,16 @@ using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
 // 2024-03-05T07:08:09Z
-const base::SysTime kInstant{seconds{1709622489}};
+const base::Time kInstant = base::Time::fromUnix(1709622489);
 
-komari::NullTime valid(base::SysTime t) { return {base::Timestamp{t, 0}, true}; }
+komari::NullTime valid(base::Time t) { return {base::Timestamp{t, 0}, true}; }
+
+// The time a server wrote as `text`.
+komari::NullTime at(const char* text) {
+  const auto ts = komari::parseTimestamp(text);
+  EXPECT_TRUE(ts.has_value()) << text;
+  return {ts.value_or(base::Timestamp{}), true};
+}
 
 TEST(NullTimes, ShowLocalTimeOrADash) {
   testing::ZoneGuard utc("UTC");
@@ -30,7 +38,7 @@ TEST(NullTimes, ShowLocalTimeOrADash) {
   const Row rows[] = {
       {"time text", timeText(valid(kInstant)), "2024-03-05 07:08:09"},
       {"time text not valid", timeText(komari::NullTime{}), "-"},
-      {"time text at the epoch is a time", timeText(valid(base::SysTime{})),
+      {"time text at the epoch is a time", timeText(valid(base::Time::fromUnix(0))),
        "1970-01-01 00:00:00"},
       {"nullable date time", nullableDateTime(valid(kInstant)), "03-05 07:08"},
       {"nullable date time not valid", nullableDateTime(komari::NullTime{}), "-"},
@@ -49,7 +57,7 @@ TEST(NullTimes, FollowTheZone) {
 }
 
 TEST(ExpiryText, CountsDaysLeft) {
-  const base::SysTime now = kInstant;
+  const base::Time now = kInstant;
   const auto node = [](double price, komari::NullTime expiry) {
     komari::Node n;
     n.Price = price;
@@ -73,8 +81,12 @@ TEST(ExpiryText, CountsDaysLeft) {
       {"thirty days", node(0, valid(now + hours{24 * 30})), "30d"},
       {"just below twenty years", node(5, valid(now + hours{24 * 7300} - seconds{1})), "7300d"},
       {"twenty years", node(5, valid(now + hours{24 * 7300})), "lifetime"},
-      {"far future", node(5, valid(base::SysTime{hours{24 * 365 * 250}})), "lifetime"},
-      {"far past", node(5, valid(base::SysTime{-hours{24 * 365 * 250}})), "expired"},
+      {"far future", node(5, valid(base::Time::fromUnix(0) + hours{24 * 365 * 250})), "lifetime"},
+      {"far past", node(5, valid(base::Time::fromUnix(0) - hours{24 * 365 * 250})), "expired"},
+      {"year 9999, a lifetime plan", node(5, at("9999-12-31T23:59:59Z")), "lifetime"},
+      {"past 2262", node(5, at("2299-01-01T00:00:00Z")), "lifetime"},
+      {"before 1677", node(5, at("1600-01-01T00:00:00+14:00")), "expired"},
+      {"year 0001, the zero time", node(5, at("0001-01-01T00:00:00Z")), "expired"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(expiryText(row.node, now), row.want) << row.name;
