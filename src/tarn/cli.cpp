@@ -108,11 +108,10 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
     return 0;
   }
 
-  // The dashboard's fetch threads are abandoned, not joined, when it ends, so
-  // the client they share must outlive them: it is kept until the process ends.
-  static const komari::Client* const shared = new komari::Client(std::move(*client));
+  // The dashboard joins its fetch threads before Run returns, so the client
+  // they share may end with this scope.
   tui::state::App app;
-  app.client = shared;
+  app.client = &*client;
   // The flag's default carries the settings file's or the environment's
   // interval, so one rule covers all three.
   app.refreshInterval = config::refreshInterval(f.interval);

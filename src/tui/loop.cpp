@@ -1,8 +1,7 @@
 #include "tui/loop.hpp"
 
 #include <array>
-#include <condition_variable>
-#include <mutex>
+#include <deque>
 #include <random>
 #include <thread>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "tui/keys.hpp"
 #include "tui/console/memory.hpp"
 #include "tui/ticker.hpp"
+#include "tui/worker.hpp"
 
 namespace tarn::tui {
 
@@ -34,7 +34,7 @@ namespace {
 // Fills the empty members of the options with the real implementations.
 LoopOptions withDefaults(const App& app, LoopOptions o) {
   if (!o.console) o.console = systemConsole();
-  const komari::Client* client = app.client;  // lives until the process exits
+  const komari::Client* client = app.client;  // outlives Run, which joins the fetches
   auto noClient = [] { return base::Error("no Komari client"); };
   if (!o.snapshot) {
     o.snapshot = [client, noClient](const base::Context& ctx) -> base::Result<komari::Snapshot> {
@@ -91,34 +91,6 @@ class CleanupStack {
   std::vector<std::function<void()>> steps_;
 };
 
-// Counts the fetch tasks still running, so that the end of the loop can give
-// them a moment to notice the cancellation before the caller goes on to
-// release what they use (the client).
-class TaskCount {
- public:
-  void started() {
-    std::lock_guard lock(mu_);
-    ++running_;
-  }
-  void finished() {
-    {
-      std::lock_guard lock(mu_);
-      --running_;
-    }
-    cv_.notify_all();
-  }
-  // Waits until no task runs or `limit` passes.
-  void waitIdle(std::chrono::milliseconds limit) {
-    std::unique_lock lock(mu_);
-    cv_.wait_for(lock, limit, [&] { return running_ == 0; });
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int running_ = 0;
-};
-
 constexpr std::size_t kRefreshTimer = 0;
 constexpr std::size_t kMarqueeTimer = 1;
 
@@ -155,14 +127,35 @@ class EventLoop final : public KeyEffects {
   std::optional<base::Error> act(Source source, const base::Context& ctx,
                                  const base::Context& loopCtx, Timers& timers);
 
+  // Posts a detail job, or keeps it until a result of those posted has been
+  // taken: with no more jobs out than the detail queue holds, a finished job
+  // never waits for room, so the worker can always be joined.
+  void postDetail(std::function<void()> job);
+
   App& app_;
   LoopOptions o_;
   std::minstd_rand rng_;
-  std::shared_ptr<TaskCount> tasks_ = std::make_shared<TaskCount>();
   std::shared_ptr<KeyStream> keys_ = std::make_shared<KeyStream>(app_.notifier);
   std::uint64_t keyWait_ = 0;  // the wait of keys_ being timed
   base::Clock::time_point keyWaitEnds_{};
+  // Snapshot fetches run one at a time on a thread of their own; detail
+  // fetches of different nodes or windows run side by side on up to as many
+  // threads as their queue holds results. All are joined before run()
+  // returns.
+  Worker snapshots_{1};
+  Worker details_{app_.detailCh->capacity()};
+  std::deque<std::function<void()>> detailsWaiting_;
+  std::size_t detailsOut_ = 0;
 };
+
+void EventLoop::postDetail(std::function<void()> job) {
+  if (detailsOut_ < app_.detailCh->capacity()) {
+    ++detailsOut_;
+    details_.post(std::move(job));
+  } else {
+    detailsWaiting_.push_back(std::move(job));
+  }
+}
 
 Source EventLoop::next(const base::Context& ctx, Timers& timers) {
   std::array<Source, 9> ready{};
@@ -239,6 +232,11 @@ std::optional<base::Error> EventLoop::act(Source source, const base::Context& ct
     case Source::detailResult: {
       auto result = app_.detailCh->tryPop();
       if (!result) return std::nullopt;
+      --detailsOut_;
+      if (!detailsWaiting_.empty()) {
+        postDetail(std::move(detailsWaiting_.front()));
+        detailsWaiting_.pop_front();
+      }
       app_.nodeDetail.insert_or_assign(std::move(result->key), std::move(result->detail));
       result.reset();
       releaseFreeMemory();
@@ -272,11 +270,10 @@ void EventLoop::fetch(const base::Context& ctx) {
   app_.loading = true;
   app_.fetching = true;
   render();
-  // The task shares nothing with the App: it holds its own references to
-  // the fetch function and the result queue, so it may outlive the loop.
-  tasks_->started();
-  std::thread([ctx, fetcher = o_.snapshot, results = app_.resultCh, timeout = o_.snapshotTimeout,
-               tasks = tasks_] {
+  // At most one snapshot job is out (app_.fetching), so its result always
+  // finds room in the queue.
+  snapshots_.post([ctx, fetcher = o_.snapshot, results = app_.resultCh,
+                   timeout = o_.snapshotTimeout] {
     const auto fetchCtx = base::Context::withTimeout(ctx, timeout);
     FetchResult out;
     if (auto snap = fetcher(fetchCtx)) {
@@ -286,8 +283,7 @@ void EventLoop::fetch(const base::Context& ctx) {
     }
     results->push(std::move(out));
     fetchCtx.cancel();
-    tasks->finished();
-  }).detach();
+  });
 }
 
 void EventLoop::fetchDetail(const base::Context& ctx, const std::string& uuid, bool force) {
@@ -307,9 +303,8 @@ void EventLoop::fetchDetail(const base::Context& ctx, const std::string& uuid, b
   app_.nodeDetail.insert_or_assign(key, std::move(entry));
   render();
 
-  tasks_->started();
-  std::thread([ctx, key, now = o_.now, recent = o_.recent, load = o_.load, ping = o_.ping,
-               results = app_.detailCh, timeout = o_.detailTimeout, tasks = tasks_] {
+  postDetail([ctx, key, now = o_.now, recent = o_.recent, load = o_.load, ping = o_.ping,
+              results = app_.detailCh, timeout = o_.detailTimeout] {
     // One deadline covers the three requests together.
     const auto detailCtx = base::Context::withTimeout(ctx, timeout);
     NodeDetail d;
@@ -337,8 +332,7 @@ void EventLoop::fetchDetail(const base::Context& ctx, const std::string& uuid, b
     }
     results->push(DetailResult{key, std::move(d)});
     detailCtx.cancel();
-    tasks->finished();
-  }).detach();
+  });
 }
 
 base::Status EventLoop::run(const base::Context& ctx) {
@@ -347,14 +341,19 @@ base::Status EventLoop::run(const base::Context& ctx) {
     return base::fail(base::wrap("enter raw mode", st.error()));
 
   CleanupStack cleanup;
-  // Tasks started by the loop end with it: the key reader at its next wake-up,
-  // fetches by cancellation.
+  // What the loop started ends with it: fetches by cancellation, their
+  // workers joined. The key reader may stay blocked in a read (a terminal
+  // read cannot be cancelled portably) and ends at its next wake-up; it owns
+  // what it uses (the queue, the key stream, the console, the context), so
+  // nothing it touches is destroyed before it.
   const auto loopCtx = base::Context::withCancel(ctx);
-  cleanup.push([loopCtx, tasks = tasks_] {
+  cleanup.push([this, loopCtx] {
+    snapshots_.close();
+    details_.close();
+    detailsWaiting_.clear();
     loopCtx.cancel();
-    // Cancelled requests end within a few milliseconds; one that does not is
-    // abandoned rather than allowed to hold up the exit.
-    tasks->waitIdle(std::chrono::milliseconds(250));
+    snapshots_.join();
+    details_.join();
   });
   cleanup.push([console] { console->restore(); });
   auto renderCh = app_.renderCh;

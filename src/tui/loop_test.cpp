@@ -208,7 +208,7 @@ class LoopHarness {
                       std::int64_t) -> base::Result<komari::PingRecordsResp> {
       return komari::PingRecordsResp{};
     };
-    // Fetch threads may outlive a test, so everything they touch is shared.
+    // The loop copies these into its fetch jobs; the clock is shared with them.
     options.now = [c = clock] { return base::Time::fromUnix(c->load()); };
     options.render = [](App& a, Console& c) { c.write(describe(a)); };
   }
