@@ -1,5 +1,6 @@
 #include "tui/loop.hpp"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <random>
@@ -68,6 +69,7 @@ LoopOptions withDefaults(const App& app, LoopOptions o) {
   }
   if (!o.render) o.render = [](App& a, Console& c) { render(a, c); };
   if (!o.now) o.now = base::now;
+  o.marqueePeriod = std::max<base::Clock::duration>(o.marqueePeriod, std::chrono::milliseconds(1));
   if (o.refreshPeriod <= base::Clock::duration::zero()) {
     const base::Duration interval =
         app.refreshInterval > 0 ? app.refreshInterval : 5 * base::kSecond;
@@ -92,7 +94,9 @@ class CleanupStack {
 };
 
 constexpr std::size_t kRefreshTimer = 0;
-constexpr std::size_t kMarqueeTimer = 1;
+// Below this many columns over-long lines scroll; wider consoles show them
+// whole, so the marquee never moves there.
+constexpr int kMarqueeBelowColumns = 100;
 
 enum class Source {
   contextDone,
@@ -119,7 +123,9 @@ class EventLoop final : public KeyEffects {
 
  private:
   void fetch(const base::Context& ctx);
-  void render() { o_.render(app_, *o_.console); }
+  // Draws a frame and arms the marquee while the console is narrow, so that
+  // a wide console is not woken three times a second for nothing.
+  void render();
   // Blocks until a source is ready and returns one of the ready ones, each
   // with the same chance.
   Source next(const base::Context& ctx, Timers& timers);
@@ -142,11 +148,20 @@ class EventLoop final : public KeyEffects {
   // fetches of different nodes or windows run side by side on up to as many
   // threads as their queue holds results. All are joined before run()
   // returns.
+  bool marqueeArmed_ = false;
+  base::Clock::time_point marqueeDue_{};
   Worker snapshots_{1};
   Worker details_{app_.detailCh->capacity()};
   std::deque<std::function<void()>> detailsWaiting_;
   std::size_t detailsOut_ = 0;
 };
+
+void EventLoop::render() {
+  o_.render(app_, *o_.console);
+  const bool narrow = o_.console->terminalSize().width < kMarqueeBelowColumns;
+  if (narrow && !marqueeArmed_) marqueeDue_ = base::Clock::now() + o_.marqueePeriod;
+  marqueeArmed_ = narrow;
+}
 
 void EventLoop::postDetail(std::function<void()> job) {
   if (detailsOut_ < app_.detailCh->capacity()) {
@@ -171,7 +186,7 @@ Source EventLoop::next(const base::Context& ctx, Timers& timers) {
     std::size_t n = 0;
     if (ctx.done()) ready[n++] = Source::contextDone;
     if (timers.pending(kRefreshTimer)) ready[n++] = Source::refreshTick;
-    if (timers.pending(kMarqueeTimer)) ready[n++] = Source::marqueeTick;
+    if (marqueeArmed_ && base::Clock::now() >= marqueeDue_) ready[n++] = Source::marqueeTick;
     if (app_.refreshCh->ready()) ready[n++] = Source::refreshRequest;
     if (app_.resultCh->ready()) ready[n++] = Source::fetchResult;
     if (app_.detailCh->ready()) ready[n++] = Source::detailResult;
@@ -184,9 +199,12 @@ Source EventLoop::next(const base::Context& ctx, Timers& timers) {
     if (app_.renderCh->ready()) ready[n++] = Source::renderRequest;
     if (n == 1) return ready[0];
     if (n > 1) return ready[std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_)];
-    // Anything posted after `seen` was read wakes this at once.
-    app_.notifier->waitNewer(
-        seen, waiting != 0 ? keyWaitEnds_ : base::Clock::now() + std::chrono::hours(1));
+    // Anything posted after `seen` was read wakes this at once; a key wait
+    // and the marquee end at their own times.
+    auto until = base::Clock::now() + std::chrono::hours(1);
+    if (waiting != 0) until = std::min(until, keyWaitEnds_);
+    if (marqueeArmed_) until = std::min(until, marqueeDue_);
+    app_.notifier->waitNewer(seen, until);
   }
 }
 
@@ -199,13 +217,16 @@ std::optional<base::Error> EventLoop::act(Source source, const base::Context& ct
       timers.take(kRefreshTimer);
       requestRefresh();
       return std::nullopt;
-    case Source::marqueeTick:
-      timers.take(kMarqueeTimer);
-      // Wide consoles show over-long lines still, so a tick changes nothing there.
-      if (o_.console->terminalSize().width >= 100) return std::nullopt;
+    case Source::marqueeTick: {
+      // A late wake-up (a stopped process, a busy machine) gives one step,
+      // not a burst of the ones missed.
+      const auto now = base::Clock::now();
+      marqueeDue_ += o_.marqueePeriod;
+      if (marqueeDue_ <= now) marqueeDue_ = now + o_.marqueePeriod;
       ++app_.marqueeFrame;
       render();
       return std::nullopt;
+    }
     case Source::refreshRequest:
       app_.refreshCh->tryPop();
       fetch(loopCtx);
@@ -364,12 +385,12 @@ base::Status EventLoop::run(const base::Context& ctx) {
   std::thread(readKeys, app_.keyCh, keys_, console, loopCtx).detach();
   requestRefresh();
 
-  // The refresh and marquee timers share one thread, which also wakes the
-  // loop when the context ends; cancelling their own context stops them.
+  // The refresh timer has a thread, which also wakes the loop when the
+  // context ends; cancelling its own context stops it. The marquee is timed
+  // by the loop's own wait.
   const auto timerCtx = base::Context::withCancel(loopCtx);
   auto timers = std::make_shared<Timers>(
-      timerCtx, std::vector<base::Clock::duration>{o_.refreshPeriod, o_.marqueePeriod},
-      app_.notifier);
+      timerCtx, std::vector<base::Clock::duration>{o_.refreshPeriod}, app_.notifier);
   cleanup.push([timerCtx, timers] {
     timerCtx.cancel();
     timers->join();
