@@ -17,6 +17,10 @@ simdjson::dom::parser& threadParser() {
   return parser;
 }
 
+// Buffers sized for replies up to this many bytes are kept; larger ones are
+// let go by releaseReaderBuffers.
+constexpr std::size_t kKeptReaderCapacity = std::size_t{1} << 20;
+
 base::Status readTarget(json::Element e, DecodeTarget target) {
   return std::visit(
       [&](auto* out) -> base::Status {
@@ -50,6 +54,11 @@ constexpr json::FieldTable kEnvelopeFields(std::array{
 });
 
 }  // namespace
+
+void releaseReaderBuffers() {
+  simdjson::dom::parser& parser = threadParser();
+  if (parser.capacity() > kKeptReaderCapacity) parser = simdjson::dom::parser{};
+}
 
 base::Status decodeJSON(std::string_view text, DecodeTarget target) {
   std::string copy(text);

@@ -28,6 +28,12 @@ base::Status decodeJSON(std::string_view json, DecodeTarget target);
 // null leaves the target untouched and succeeds. `body` gains padding in place.
 base::Status decodeRPCReply(std::string_view method, std::string& body, DecodeTarget target);
 
+// Lets go of the calling thread's reader buffers when a large reply made them
+// large: a thread that lives long and decodes a big reply now and then need
+// not keep several times its size. Between the replies of one refresh they
+// are worth keeping.
+void releaseReaderBuffers();
+
 // The reply of GET /api/public.
 struct PublicEnvelope {
   std::string status;   // "status"

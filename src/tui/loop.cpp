@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "komari/decode.hpp"
 #include "tui/frame.hpp"
 #include "tui/keys.hpp"
 #include "tui/console/memory.hpp"
@@ -238,16 +239,20 @@ std::optional<base::Error> EventLoop::act(Source source, const base::Context& ct
       app_.fetching = false;
       app_.err = std::move(result->err);
       if (!app_.err) {
-        app_.snapshot = std::move(result->snapshot);
+        std::swap(app_.snapshot, result->snapshot);  // the result keeps the old one
         clampSelection(app_);
         if (app_.detail && !app_.snapshot.Nodes.empty()) {
           fetchDetail(loopCtx, app_.snapshot.Nodes[static_cast<std::size_t>(app_.selected)].UUID,
                       false);
         }
       }
-      result.reset();  // the old snapshot goes with it
-      releaseFreeMemory();
       render();
+      // The old snapshot (for a big fleet, tens of thousands of records) is
+      // freed on the snapshot thread, not here between frames and keys.
+      snapshots_.post([old = std::make_shared<FetchResult>(std::move(*result))]() mutable {
+        old.reset();
+        releaseFreeMemory();
+      });
       return std::nullopt;
     }
     case Source::detailResult: {
@@ -304,6 +309,7 @@ void EventLoop::fetch(const base::Context& ctx) {
     }
     results->push(std::move(out));
     fetchCtx.cancel();
+    komari::releaseReaderBuffers();
   });
 }
 
@@ -353,6 +359,7 @@ void EventLoop::fetchDetail(const base::Context& ctx, const std::string& uuid, b
     }
     results->push(DetailResult{key, std::move(d)});
     detailCtx.cancel();
+    komari::releaseReaderBuffers();
   });
 }
 
