@@ -4,27 +4,98 @@
 #include <archive_entry.h>
 #include <fmt/format.h>
 
+#include <bit>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/text.hpp"
 #include "update/paths.hpp"
 #include "update/platform.hpp"
+#include "update/shared_library.hpp"
 
 namespace tarn::update {
 
 namespace {
 
+// The libarchive functions used here. The library is opened when the first
+// archive is read, so that the dashboard and the other commands never map it.
+struct Libarchive {
+  decltype(&::archive_read_free) read_free = nullptr;
+  decltype(&::archive_error_string) error_string = nullptr;
+  decltype(&::archive_entry_pathname) entry_pathname = nullptr;
+  decltype(&::archive_entry_perm) entry_perm = nullptr;
+  decltype(&::archive_entry_size_is_set) entry_size_is_set = nullptr;
+  decltype(&::archive_entry_size) entry_size = nullptr;
+  decltype(&::archive_read_data) read_data = nullptr;
+  decltype(&::archive_read_new) read_new = nullptr;
+  decltype(&::archive_read_open_filename) read_open_filename = nullptr;
+  decltype(&::archive_read_support_filter_gzip) read_support_filter_gzip = nullptr;
+  decltype(&::archive_read_support_format_tar) read_support_format_tar = nullptr;
+  decltype(&::archive_read_next_header) read_next_header = nullptr;
+  decltype(&::archive_filter_code) filter_code = nullptr;
+  decltype(&::archive_entry_filetype) entry_filetype = nullptr;
+  decltype(&::archive_entry_hardlink) entry_hardlink = nullptr;
+  decltype(&::archive_read_support_format_zip_seekable) read_support_format_zip_seekable = nullptr;
+};
+
+base::Result<Libarchive> loadLibarchive() {
+  auto lib = SharedLibrary::open({"libarchive.so.13", "libarchive.13.dylib", "libarchive.dll",
+                                  "archive.dll"});
+  if (!lib) return base::fail("tarn update needs libarchive: " + lib.error().message);
+  Libarchive out;
+  std::string missing;
+  const auto bind = [&](const char* name, auto& fn) {
+    void* address = lib->symbol(name);
+    if (address == nullptr) {
+      missing = name;
+      return false;
+    }
+    fn = std::bit_cast<std::remove_reference_t<decltype(fn)>>(address);
+    return true;
+  };
+  const bool complete =
+      bind("archive_read_free", out.read_free) &&
+      bind("archive_error_string", out.error_string) &&
+      bind("archive_entry_pathname", out.entry_pathname) &&
+      bind("archive_entry_perm", out.entry_perm) &&
+      bind("archive_entry_size_is_set", out.entry_size_is_set) &&
+      bind("archive_entry_size", out.entry_size) &&
+      bind("archive_read_data", out.read_data) &&
+      bind("archive_read_new", out.read_new) &&
+      bind("archive_read_open_filename", out.read_open_filename) &&
+      bind("archive_read_support_filter_gzip", out.read_support_filter_gzip) &&
+      bind("archive_read_support_format_tar", out.read_support_format_tar) &&
+      bind("archive_read_next_header", out.read_next_header) &&
+      bind("archive_filter_code", out.filter_code) &&
+      bind("archive_entry_filetype", out.entry_filetype) &&
+      bind("archive_entry_hardlink", out.entry_hardlink) &&
+      bind("archive_read_support_format_zip_seekable", out.read_support_format_zip_seekable);
+  if (!complete) return base::fail("tarn update needs libarchive: it lacks " + missing);
+  return out;
+}
+
+// The loaded library, or why it could not be loaded; opened once.
+base::Result<const Libarchive*> libarchive() {
+  static const base::Result<Libarchive> loaded = loadLibarchive();
+  if (!loaded) return base::fail(loaded.error());
+  return &*loaded;
+}
+
+// The library once openArchive has loaded it: every reader comes from there.
+const Libarchive& la() { return **libarchive(); }
+
 struct ArchiveFree {
-  void operator()(struct archive* a) const { archive_read_free(a); }
+  void operator()(struct archive* a) const { la().read_free(a); }
 };
 using ArchivePtr = std::unique_ptr<struct archive, ArchiveFree>;
 
 constexpr std::size_t kBlockSize = 64 * 1024;
 
 base::Error archiveError(struct archive* a, std::string_view what) {
-  const char* msg = archive_error_string(a);
+  const char* msg = la().error_string(a);
   return base::Error(fmt::format("{}: {}", what, msg != nullptr ? msg : "archive error"));
 }
 
@@ -33,7 +104,7 @@ base::Error notFound() {
 }
 
 bool isExecutableEntry(struct archive_entry* entry) {
-  const char* name = archive_entry_pathname(entry);
+  const char* name = la().entry_pathname(entry);
   return name != nullptr && slashBaseName(name) == kExecutableName;
 }
 
@@ -45,15 +116,15 @@ base::Error tooLarge(std::size_t limit) {
 base::Result<ExtractedBinary> readEntry(struct archive* a, struct archive_entry* entry,
                                         std::size_t limit) {
   ExtractedBinary out;
-  out.mode = static_cast<unsigned int>(archive_entry_perm(entry)) & 0777U;
+  out.mode = static_cast<unsigned int>(la().entry_perm(entry)) & 0777U;
   // The recorded size is only a claim: the count below is what holds.
-  if (archive_entry_size_is_set(entry) != 0 &&
-      static_cast<std::uint64_t>(archive_entry_size(entry)) > limit) {
+  if (la().entry_size_is_set(entry) != 0 &&
+      static_cast<std::uint64_t>(la().entry_size(entry)) > limit) {
     return base::fail(tooLarge(limit));
   }
   std::vector<char> buf(kBlockSize);
   for (;;) {
-    const la_ssize_t n = archive_read_data(a, buf.data(), buf.size());
+    const la_ssize_t n = la().read_data(a, buf.data(), buf.size());
     if (n == 0) break;
     if (n < 0) return base::fail(archiveError(a, "read archive entry"));
     if (static_cast<std::size_t>(n) > limit - out.bytes.size()) return base::fail(tooLarge(limit));
@@ -65,10 +136,11 @@ base::Result<ExtractedBinary> readEntry(struct archive* a, struct archive_entry*
 // Opens `path` with the formats and filters that `setup` enables.
 template <class Setup>
 base::Result<ArchivePtr> openArchive(const std::string& path, Setup setup) {
-  ArchivePtr a(archive_read_new());
+  if (auto lib = libarchive(); !lib) return base::fail(std::move(lib.error()));
+  ArchivePtr a(la().read_new());
   if (!a) return base::fail("cannot allocate an archive reader");
   setup(a.get());
-  if (archive_read_open_filename(a.get(), path.c_str(), kBlockSize) != ARCHIVE_OK) {
+  if (la().read_open_filename(a.get(), path.c_str(), kBlockSize) != ARCHIVE_OK) {
     return base::fail(archiveError(a.get(), fmt::format("open {}", path)));
   }
   return a;
@@ -84,30 +156,30 @@ base::Result<ExtractedBinary> extractBinary(const std::string& path, std::string
 
 base::Result<ExtractedBinary> extractBinaryFromTarGZ(const std::string& path, std::size_t limit) {
   auto opened = openArchive(path, [](struct archive* a) {
-    archive_read_support_filter_gzip(a);
-    archive_read_support_format_tar(a);
+    la().read_support_filter_gzip(a);
+    la().read_support_format_tar(a);
   });
   if (!opened) return base::fail(std::move(opened.error()));
   struct archive* a = opened->get();
   bool first = true;
   for (;;) {
     struct archive_entry* entry = nullptr;
-    const int r = archive_read_next_header(a, &entry);
+    const int r = la().read_next_header(a, &entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) return base::fail(archiveError(a, "read tar archive"));
     if (first) {
       // Without a gzip layer libarchive would read a bare tar as well; a
       // release archive that is not compressed is not one we made.
       first = false;
-      if (archive_filter_code(a, 0) != ARCHIVE_FILTER_GZIP) return base::fail("gzip: invalid header");
+      if (la().filter_code(a, 0) != ARCHIVE_FILTER_GZIP) return base::fail("gzip: invalid header");
     }
     // Links (hard or symbolic) and directories are not the executable.
-    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr) {
+    if (la().entry_filetype(entry) != AE_IFREG || la().entry_hardlink(entry) != nullptr) {
       continue;
     }
     if (isExecutableEntry(entry)) return readEntry(a, entry, limit);
   }
-  if (first && archive_filter_code(a, 0) != ARCHIVE_FILTER_GZIP) {
+  if (first && la().filter_code(a, 0) != ARCHIVE_FILTER_GZIP) {
     return base::fail("gzip: invalid header");
   }
   return base::fail(notFound());
@@ -116,16 +188,16 @@ base::Result<ExtractedBinary> extractBinaryFromTarGZ(const std::string& path, st
 base::Result<ExtractedBinary> extractBinaryFromZip(const std::string& path, std::size_t limit) {
   // The seekable reader walks the central directory, which is what a zip
   // archive's table of contents really is.
-  auto opened = openArchive(path, [](struct archive* a) { archive_read_support_format_zip_seekable(a); });
+  auto opened = openArchive(path, [](struct archive* a) { la().read_support_format_zip_seekable(a); });
   if (!opened) return base::fail(std::move(opened.error()));
   struct archive* a = opened->get();
   for (;;) {
     struct archive_entry* entry = nullptr;
-    const int r = archive_read_next_header(a, &entry);
+    const int r = la().read_next_header(a, &entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) return base::fail(archiveError(a, "read zip archive"));
     // A directory entry has no content to install.
-    if (archive_entry_filetype(entry) == AE_IFDIR) continue;
+    if (la().entry_filetype(entry) == AE_IFDIR) continue;
     if (isExecutableEntry(entry)) return readEntry(a, entry, limit);
   }
   return base::fail(notFound());
