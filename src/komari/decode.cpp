@@ -19,7 +19,7 @@ simdjson::dom::parser& threadParser() {
 
 // Buffers sized for replies up to this many bytes are kept; larger ones are
 // let go by releaseReaderBuffers.
-constexpr std::size_t kKeptReaderCapacity = std::size_t{1} << 20;
+constexpr std::size_t kKeptReaderCapacity = std::size_t{128} << 10;
 
 base::Status readTarget(json::Element e, DecodeTarget target) {
   return std::visit(
