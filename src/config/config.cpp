@@ -81,14 +81,10 @@ base::Result<std::string> Path() {
   return joinPath(joinPath(*dir, "tarn"), "config.json");
 }
 
-LoadResult Load() {
-  LoadResult res{Defaults(), {}, {}};
-  auto path = Path();
-  if (!path) {
-    res.status = base::fail(path.error());
-    return res;
-  }
-  res.path = *path;
+namespace {
+
+LoadResult loadAt(const std::string& path) {
+  LoadResult res{Defaults(), path, {}};
   ReadResult file = readFile(res.path);
   if (file.notFound) return res;
   if (!file.status) {
@@ -105,21 +101,57 @@ LoadResult Load() {
   return res;
 }
 
-base::Result<std::string> Save(const Config& cfg) {
-  auto path = Path();
-  if (!path) return path;
-  const Config c = cfg.WithDefaults();
-  if (auto s = c.Validate(); !s) return base::fail(s.error());
-  if (auto s = makeDirsPrivate(dirName(*path)); !s) {
+base::Status makeConfigDir(const std::string& path) {
+  if (auto s = makeDirsPrivate(dirName(path)); !s) {
     return base::fail(base::wrap("create config directory", s.error()));
   }
+  return {};
+}
+
+base::Result<std::string> saveAt(const std::string& path, const Config& cfg) {
+  const Config c = cfg.WithDefaults();
+  if (auto s = c.Validate(); !s) return base::fail(s.error());
+  if (auto s = makeConfigDir(path); !s) return base::fail(s.error());
   // Encoding a plain record of texts and booleans cannot fail, so the
   // "encode config" failure has no path here.
   const std::string text = encode(c) + "\n";
-  if (auto s = writeFilePrivate(*path, text); !s) {
-    return base::fail(base::wrap("write config " + *path, s.error()));
+  if (auto s = writeFilePrivate(path, text); !s) {
+    return base::fail(base::wrap("write config " + path, s.error()));
   }
-  return *path;
+  return path;
+}
+
+}  // namespace
+
+LoadResult Load() {
+  auto path = Path();
+  if (!path) return LoadResult{Defaults(), {}, base::fail(path.error())};
+  return loadAt(*path);
+}
+
+base::Result<std::string> Save(const Config& cfg) {
+  auto path = Path();
+  if (!path) return path;
+  return saveAt(*path, cfg);
+}
+
+base::Result<std::string> Edit(
+    const std::function<base::Result<Config>(const LoadResult& loaded)>& change) {
+  auto path = Path();
+  if (!path) return path;
+  // The lock file lives beside the settings file, so the folder comes first.
+  if (auto s = makeConfigDir(*path); !s) {
+    // A file that cannot be read says more than the folder that cannot be made.
+    if (LoadResult loaded = loadAt(*path); !loaded.status) {
+      return base::fail(loaded.status.error());
+    }
+    return base::fail(s.error());
+  }
+  auto lock = FileLock::acquire(*path);
+  if (!lock) return base::fail(base::wrap("lock config", lock.error()));
+  auto changed = change(loadAt(*path));
+  if (!changed) return base::fail(changed.error());
+  return saveAt(*path, *changed);
 }
 
 std::optional<bool> parseBoolSyntax(std::string_view s) {

@@ -3,6 +3,7 @@
 // configuration directory (or at TARN_CONFIG), defaults, validation and the
 // keys that `tarn config set` knows.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,13 @@ LoadResult Load();
 
 // Validates and writes the record; returns the path written.
 base::Result<std::string> Save(const Config& cfg);
+
+// Reads the settings file, lets `change` make the new record from what was
+// read (or refuse with an error), and saves that, all under the lock on a
+// lock file beside it, so that two edits at once both land. Returns the path
+// written.
+base::Result<std::string> Edit(
+    const std::function<base::Result<Config>(const LoadResult& loaded)>& change);
 
 // Changes one setting by its `tarn config set` key and returns the defaulted,
 // validated record.

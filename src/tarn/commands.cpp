@@ -13,12 +13,11 @@ namespace {
 
 base::Status configSet(std::span<const std::string> args) {
   if (args.size() != 3) return base::fail("usage: tarn config set <key> <value>");
-  // A broken file blocks `set` too, so that a typo is not silently replaced.
-  const config::LoadResult loaded = config::Load();
-  if (!loaded.status) return loaded.status;
-  const auto changed = config::Set(loaded.config, args[1], args[2]);
-  if (!changed) return base::fail(changed.error());
-  const auto path = config::Save(*changed);
+  const auto path = config::Edit([&](const config::LoadResult& loaded) -> base::Result<config::Config> {
+    // A broken file blocks `set` too, so that a typo is not silently replaced.
+    if (!loaded.status) return base::fail(loaded.status.error());
+    return config::Set(loaded.config, args[1], args[2]);
+  });
   if (!path) return base::fail(path.error());
   fmt::print("{}\n", *path);
   return {};
@@ -47,14 +46,16 @@ base::Status configInit(std::span<const std::string> args) {
   // Arguments left after the flags are ignored.
   flags.parseOrExit(args);
 
-  const auto path = config::Path();
-  if (!path) return base::fail(path.error());
-  const auto exists = config::pathExists(*path);
-  if (!exists) return base::fail(exists.error());
-  if (*exists && !force) {
-    return base::fail("config already exists: " + *path + " (use --force to overwrite)");
-  }
-  const auto saved = config::Save(config::Defaults());
+  // What is in the file does not matter (--force replaces a broken one too),
+  // only whether there is one.
+  const auto saved = config::Edit([&](const config::LoadResult& loaded) -> base::Result<config::Config> {
+    const auto exists = config::pathExists(loaded.path);
+    if (!exists) return base::fail(exists.error());
+    if (*exists && !force) {
+      return base::fail("config already exists: " + loaded.path + " (use --force to overwrite)");
+    }
+    return config::Defaults();
+  });
   if (!saved) return base::fail(saved.error());
   fmt::print("{}\n", *saved);
   return {};
