@@ -241,8 +241,9 @@ TEST(DecodeNodeMap, Shapes) {
        {{"u1", "b"}}},
       {"null is absent", "null", {}},
       {"empty object", "{}", {}},
-      {"object with a bad member reports the list attempt",
-       R"({"k1":{"uuid":"u1","cpu_cores":"many"}})", {}, "expected a list of nodes, got an object"},
+      {"object with a bad member reports that member's field",
+       R"({"k1":{"uuid":"u1","cpu_cores":"many"}})", {},
+       "\"k1\": \"cpu_cores\": expected an integer, got a string"},
       {"list with a bad node", R"([{"uuid":"u1","hidden":"no"}])", {}, "[0]: \"hidden\""},
       {"text", R"("nodes")", {}, "expected a list of nodes, got a string"},
   };

@@ -196,15 +196,14 @@ base::Status read(Element e, MeInfo& out) { return kMeFields.readObject(e, out);
 
 // A node collection: an object keyed by UUID (the keys are taken as they are),
 // or else a list keyed by each node's "uuid", nodes without one dropped and a
-// later node replacing an earlier one. The list attempt's error is reported.
+// later node replacing an earlier one. Each form reports its own error.
 base::Status readNodeMap(Element e, NodeMap& out) {
   if (e.is_null()) return {};
   if (e.is_object()) {
     NodeMap byKey;
-    if (readMap(e, byKey)) {
-      out = std::move(byKey);
-      return {};
-    }
+    if (auto st = readMap(e, byKey); !st) return st;
+    out = std::move(byKey);
+    return {};
   }
   if (!e.is_array()) return base::fail(typeError("a list of nodes", e));
   std::vector<Node> list;
