@@ -392,17 +392,19 @@ TEST_F(UpdateRun, DownloadFailuresAreWrapped) {
   EXPECT_EQ(*r.error, "download checksums: GET " + asset("/c") + ": HTTP 500: db down");
   EXPECT_EQ(r.out, "latest:  v2\ncurrent: 0.1.1\n");
 
-  server_.route(Host::api, "/c", Reply{200, "abc  " + archiveName() + "\n", "text/plain", "", {}});
+  const std::string digest(64, 'a');
+  server_.route(Host::api, "/c", Reply{200, digest + "  " + archiveName() + "\n", "text/plain", "", {}});
   r = run("0.1.1", false);
   ASSERT_TRUE(r.error);
   EXPECT_EQ(*r.error, "download " + archiveName() + ": GET " + asset("/a") +
                           ": HTTP 404: {\"message\":\"The target couldn't be found.\"}");
 
-  // A digest mismatch names the temporary file, which is gone afterwards.
+  // A digest mismatch names the archive; the temporary file is gone afterwards.
   server_.route(Host::api, "/a", Reply{200, "not really an archive", "application/gzip", "", {}});
   r = run("0.1.1", false);
   ASSERT_TRUE(r.error);
-  EXPECT_THAT(*r.error, ::testing::MatchesRegex("checksum mismatch for tarn-update-[^ ]+: got [0-9a-f]{64}, want abc"));
+  EXPECT_THAT(*r.error, ::testing::MatchesRegex("checksum mismatch for " + archiveName() +
+                                                 ": got [0-9a-f]{64}, want " + digest));
   EXPECT_TRUE(tmp.empty());
 }
 

@@ -248,7 +248,12 @@ TEST_F(UpdateCommand, FailuresLeaveTheProgramAndNoFiles) {
   }();
   const std::vector<Case> cases = {
       {"wrong digest", wrongDigest + "  " + archiveName_ + "\n", archive_, 200,
-       "tarn: checksum mismatch for tarn-update-[^ /]+: got " + actual + ", want " + wrongDigest + "\n"},
+       "tarn: checksum mismatch for " + std::regex_replace(archiveName_, std::regex("\\."), "\\.") +
+           ": got " + actual + ", want " + wrongDigest + "\n"},
+      {"digest that is no SHA-256", "0123  " + archiveName_ + "\n", archive_, 200,
+       "tarn: checksums\\.txt: digest for " +
+           std::regex_replace(archiveName_, std::regex("\\."), "\\.") +
+           " is not 64 hexadecimal digits: \"0123\"\n"},
       {"no checksum line", "0123  tarn_" + kNewVersion + "_other_os.tar.gz\n", archive_, 200,
        "tarn: checksums\\.txt does not contain " + std::regex_replace(archiveName_, std::regex("\\."), "\\.") +
            "\n"},
@@ -265,7 +270,7 @@ TEST_F(UpdateCommand, FailuresLeaveTheProgramAndNoFiles) {
     server_.route(Host::api, assetPath(), Reply{c.archiveStatus, c.archive, "application/gzip", "", {}});
     const auto r = tarn(withAPI({}));
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(std::regex_match(r.err, std::regex(c.wantErr))) << r.err;
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(c.wantErr))) << r.err << "does not match " << c.wantErr;
     // The lines of the lookup were printed before the failure.
     EXPECT_EQ(r.out, header());
     expectUntouched();

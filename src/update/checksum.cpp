@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -53,6 +53,12 @@ bool namesArchive(std::string_view name, std::string_view archiveName) {
   return slashBaseName(name) == archiveName || windowsBaseName(name) == archiveName;
 }
 
+// One line of the list: the file it names and the digest given for it.
+struct ChecksumLine {
+  std::string_view name;
+  std::string_view digest;
+};
+
 struct FileClose {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -71,9 +77,46 @@ std::string hex(const unsigned char* data, unsigned int size) {
   return out;
 }
 
+
+std::optional<ChecksumLine> bsdLine(std::string_view line) {
+  // "SHA256 (name) = digest" (BSD's sha256), or "SHA256(name)= digest"
+  // (OpenSSL's dgst); the name runs to the last ")" before the "=".
+  constexpr std::string_view kTag = "SHA256";
+  if (!line.starts_with(kTag)) return std::nullopt;
+  line.remove_prefix(kTag.size());
+  if (line.starts_with(' ')) line.remove_prefix(1);
+  if (!line.starts_with('(')) return std::nullopt;
+  const auto close = line.rfind(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view rest = line.substr(close + 1);
+  if (rest.starts_with(' ')) rest.remove_prefix(1);
+  if (!rest.starts_with('=')) return std::nullopt;
+  rest.remove_prefix(1);
+  if (rest.starts_with(' ')) rest.remove_prefix(1);
+  return ChecksumLine{line.substr(1, close - 1), rest};
+}
+
+std::optional<ChecksumLine> sumLine(std::string_view line) {
+  const auto parts = fields(line);
+  if (parts.size() < 2) return std::nullopt;
+  std::string_view name = parts.back();
+  if (name.starts_with('*')) name.remove_prefix(1);
+  return ChecksumLine{name, parts.front()};
+}
+
+bool isSHA256(std::string_view digest) {
+  if (digest.size() != 64) return false;
+  for (const char c : digest) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-std::optional<std::string> parseChecksum(std::string_view list, std::string_view archiveName) {
+base::Result<std::string> parseChecksum(std::string_view list, std::string_view archiveName) {
   while (!list.empty()) {
     const auto end = list.find('\n');
     std::string_view line = list.substr(0, end);
@@ -82,13 +125,16 @@ std::optional<std::string> parseChecksum(std::string_view list, std::string_view
     // guessing where the next one begins.
     if (line.size() > kMaxChecksumLine) break;
     if (line.ends_with('\r')) line.remove_suffix(1);
-    const auto parts = fields(line);
-    if (parts.size() < 2) continue;
-    std::string_view name = parts.back();
-    if (name.starts_with('*')) name.remove_prefix(1);
-    if (namesArchive(name, archiveName)) return base::toLowerAscii(parts.front());
+    auto entry = bsdLine(line);
+    if (!entry) entry = sumLine(line);
+    if (!entry || !namesArchive(entry->name, archiveName)) continue;
+    if (!isSHA256(entry->digest)) {
+      return base::fail(fmt::format("checksums.txt: digest for {} is not 64 hexadecimal digits: {}",
+                                    archiveName, base::quote(entry->digest)));
+    }
+    return base::toLowerAscii(entry->digest);
   }
-  return std::nullopt;
+  return base::fail(fmt::format("checksums.txt does not contain {}", archiveName));
 }
 
 base::Result<std::string> sha256File(const std::string& path) {
@@ -119,12 +165,12 @@ base::Result<std::string> sha256File(const std::string& path) {
   return hex(digest.data(), size);
 }
 
-base::Status verifyChecksum(const std::string& path, std::string_view expected) {
+base::Status verifyChecksum(const std::string& path, std::string_view name,
+                            std::string_view expected) {
   auto got = sha256File(path);
   if (!got) return base::fail(std::move(got.error()));
   if (*got == base::toLowerAscii(expected)) return {};
-  return base::fail(fmt::format("checksum mismatch for {}: got {}, want {}",
-                                std::filesystem::path(path).filename().string(), *got, expected));
+  return base::fail(fmt::format("checksum mismatch for {}: got {}, want {}", name, *got, expected));
 }
 
 }  // namespace tarn::update

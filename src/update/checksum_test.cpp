@@ -13,58 +13,88 @@ namespace {
 
 constexpr const char* kArchive = "tarn_0.2.0_linux_amd64.tar.gz";
 
+// Two digests as sha256sum writes them.
+const std::string kD1 = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+const std::string kD2 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+const std::string kNotContained = "checksums.txt does not contain tarn_0.2.0_linux_amd64.tar.gz";
+
+std::string upperCase(std::string s) {
+  for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
 TEST(ParseChecksum, FindsTheArchiveLine) {
   struct Case {
     const char* name;
     std::string list;
-    const char* want;  // nullptr: not found
+    std::string want;   // the digest, when found
+    std::string error;  // else the error
   };
+  const std::string a = kArchive;
   const std::vector<Case> cases = {
-      {"two spaces", "abc123  tarn_0.2.0_linux_amd64.tar.gz\n", "abc123"},
-      {"binary marker", "abc123 *tarn_0.2.0_linux_amd64.tar.gz\n", "abc123"},
-      {"folder with slash", "abc123  dist/out/tarn_0.2.0_linux_amd64.tar.gz\n", "abc123"},
-      {"backslash folders", "abc123  dist\\out\\tarn_0.2.0_linux_amd64.tar.gz\n", "abc123"},
-      {"drive prefix", "abc123  C:tarn_0.2.0_linux_amd64.tar.gz\n", "abc123"},
-      {"case of name counts", "abc123  TARN_0.2.0_linux_amd64.tar.gz\n", nullptr},
-      {"upper-case digest lowered", "ABCDEF  tarn_0.2.0_linux_amd64.tar.gz\n", "abcdef"},
-      {"three fields: first and last", "abc123 junk tarn_0.2.0_linux_amd64.tar.gz\n", "abc123"},
-      {"no-break space separates", "abc123\u00a0tarn_0.2.0_linux_amd64.tar.gz\n", "abc123"},
-      {"ideographic space separates", "abc123\u3000tarn_0.2.0_linux_amd64.tar.gz\n", "abc123"},
-      {"tabs and crlf", "abc123\t\ttarn_0.2.0_linux_amd64.tar.gz\r\n", "abc123"},
-      {"last line without newline", "x  other\nabc123  tarn_0.2.0_linux_amd64.tar.gz", "abc123"},
-      {"single fields and empty lines skipped",
-       "\n\ntarn_0.2.0_linux_amd64.tar.gz\n   \nabc123  tarn_0.2.0_linux_amd64.tar.gz\n", "abc123"},
-      {"first match wins",
-       "first  tarn_0.2.0_linux_amd64.tar.gz\nsecond  tarn_0.2.0_linux_amd64.tar.gz\n", "first"},
-      {"other archives only", "abc  tarn_0.2.0_linux_arm64.tar.gz\ndef  checksums.txt\n", nullptr},
-      {"only one star dropped", "abc  **tarn_0.2.0_linux_amd64.tar.gz\n", nullptr},
-      {"name must be the whole base name", "abc  xtarn_0.2.0_linux_amd64.tar.gz\n", nullptr},
-      {"trailing slash on name", "abc  dir/tarn_0.2.0_linux_amd64.tar.gz/\n", "abc"},
-      {"empty list", "", nullptr},
+      {"two spaces", kD1 + "  " + a + "\n", kD1, ""},
+      {"binary marker", kD1 + " *" + a + "\n", kD1, ""},
+      {"folder with slash", kD1 + "  dist/out/" + a + "\n", kD1, ""},
+      {"backslash folders", kD1 + "  dist\\out\\" + a + "\n", kD1, ""},
+      {"drive prefix", kD1 + "  C:" + a + "\n", kD1, ""},
+      {"case of name counts", kD1 + "  TARN_0.2.0_linux_amd64.tar.gz\n", "", kNotContained},
+      {"upper-case digest lowered", upperCase(kD1) + "  " + a + "\n", kD1, ""},
+      {"three fields: first and last", kD1 + " junk " + a + "\n", kD1, ""},
+      {"no-break space separates", kD1 + "\u00a0" + a + "\n", kD1, ""},
+      {"ideographic space separates", kD1 + "\u3000" + a + "\n", kD1, ""},
+      {"tabs and crlf", kD1 + "\t\t" + a + "\r\n", kD1, ""},
+      {"last line without newline", kD2 + "  other\n" + kD1 + "  " + a, kD1, ""},
+      {"single fields and empty lines skipped", "\n\n" + a + "\n   \n" + kD1 + "  " + a + "\n", kD1,
+       ""},
+      {"first match wins", kD1 + "  " + a + "\n" + kD2 + "  " + a + "\n", kD1, ""},
+      {"other archives only",
+       kD1 + "  tarn_0.2.0_linux_arm64.tar.gz\n" + kD2 + "  checksums.txt\n", "", kNotContained},
+      {"only one star dropped", kD1 + "  **" + a + "\n", "", kNotContained},
+      {"name must be the whole base name", kD1 + "  x" + a + "\n", "", kNotContained},
+      {"trailing slash on name", kD1 + "  dir/" + a + "/\n", kD1, ""},
+      {"empty list", "", "", kNotContained},
+      // The BSD form, as `sha256` and `openssl dgst -sha256` write it.
+      {"BSD form", "SHA256 (" + a + ") = " + kD2 + "\n", kD2, ""},
+      {"OpenSSL form", "SHA256(dist/" + a + ")= " + upperCase(kD2) + "\n", kD2, ""},
+      {"BSD form, name with parentheses", "SHA256 (a (1)/" + a + ") = " + kD2 + "\n", kD2, ""},
+      {"BSD form of another file", "SHA256 (other) = " + kD2 + "\n" + kD1 + "  " + a + "\n", kD1,
+       ""},
+      // A line that names the archive but gives no SHA-256 digest is wrong,
+      // not merely absent.
+      {"short digest", "abc123  " + a + "\n", "",
+       "checksums.txt: digest for " + a + " is not 64 hexadecimal digits: \"abc123\""},
+      {"digest one digit long", kD1 + "0  " + a + "\n", "",
+       "checksums.txt: digest for " + a + " is not 64 hexadecimal digits: \"" + kD1 + "0\""},
+      {"digest with a letter past f", "g" + kD1.substr(1) + "  " + a + "\n", "",
+       "checksums.txt: digest for " + a + " is not 64 hexadecimal digits: \"g" + kD1.substr(1) +
+           "\""},
+      {"BSD form without a digest", "SHA256 (" + a + ") = \n", "",
+       "checksums.txt: digest for " + a + " is not 64 hexadecimal digits: \"\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto got = parseChecksum(c.list, kArchive);
-    if (c.want == nullptr) {
-      EXPECT_FALSE(got.has_value()) << *got;
-    } else {
-      ASSERT_TRUE(got.has_value());
+    if (c.error.empty()) {
+      ASSERT_TRUE(got.has_value()) << got.error().message;
       EXPECT_EQ(*got, c.want);
+    } else {
+      ASSERT_FALSE(got.has_value()) << *got;
+      EXPECT_EQ(got.error().message, c.error);
     }
   }
 }
 
 TEST(ParseChecksum, StopsAtAnOverlongLine) {
-  const std::string wanted = "abc  tarn_0.2.0_linux_amd64.tar.gz\n";
+  const std::string wanted = kD1 + "  tarn_0.2.0_linux_amd64.tar.gz\n";
   // The longest line that is still read: it is skipped (one field) and the
   // next line is examined.
   const std::string fits(kMaxChecksumLine, 'x');
-  EXPECT_EQ(parseChecksum(fits + "\n" + wanted, kArchive).value_or("none"), "abc");
+  EXPECT_EQ(parseChecksum(fits + "\n" + wanted, kArchive).value_or("none"), kD1);
   // One byte more ends the reading: the matching line after it is not seen.
   const std::string tooLong(kMaxChecksumLine + 1, 'x');
   EXPECT_FALSE(parseChecksum(tooLong + "\n" + wanted, kArchive).has_value());
   // Lines before the long one still count.
-  EXPECT_EQ(parseChecksum(wanted + tooLong + "\n", kArchive).value_or("none"), "abc");
+  EXPECT_EQ(parseChecksum(wanted + tooLong + "\n", kArchive).value_or("none"), kD1);
 }
 
 using base::testing::TestDir;
@@ -75,19 +105,17 @@ constexpr const char* kAbcDigest = "ba7816bf8f01cfea414140de5dae2223b00361a39617
 TEST(VerifyChecksum, AcceptsTheDigestInAnyCase) {
   TestDir dir;
   const auto path = dir.file("tarn-update-1", "abc");
-  EXPECT_TRUE(verifyChecksum(path, kAbcDigest).has_value());
-  std::string upper = kAbcDigest;
-  for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  EXPECT_TRUE(verifyChecksum(path, upper).has_value());
+  EXPECT_TRUE(verifyChecksum(path, kArchive, kAbcDigest).has_value());
+  EXPECT_TRUE(verifyChecksum(path, kArchive, upperCase(kAbcDigest)).has_value());
 }
 
-TEST(VerifyChecksum, MismatchNamesTheVerifiedFile) {
+TEST(VerifyChecksum, MismatchNamesTheArchiveNotTheTemporaryFile) {
   TestDir dir;
   const auto path = dir.file("tarn-update-abc", "abc");
-  auto got = verifyChecksum(path, "00ff");
+  auto got = verifyChecksum(path, kArchive, kD1);
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().message,
-            std::string("checksum mismatch for tarn-update-abc: got ") + kAbcDigest + ", want 00ff");
+  EXPECT_EQ(got.error().message, std::string("checksum mismatch for ") + kArchive + ": got " +
+                                     kAbcDigest + ", want " + kD1);
 }
 
 TEST(VerifyChecksum, DigestsLargeFilesWhole) {
@@ -104,7 +132,7 @@ TEST(VerifyChecksum, DigestsLargeFilesWhole) {
 }
 
 TEST(VerifyChecksum, MissingFileFails) {
-  auto got = verifyChecksum("/nonexistent/tarn-update-x", kAbcDigest);
+  auto got = verifyChecksum("/nonexistent/tarn-update-x", kArchive, kAbcDigest);
   ASSERT_FALSE(got.has_value());
   EXPECT_NE(got.error().message.find("/nonexistent/tarn-update-x"), std::string::npos);
 }

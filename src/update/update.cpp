@@ -71,14 +71,14 @@ base::Status Run(const base::Context& parent, std::string_view apiURL,
   auto list = downloadBytes(ctx, client, checksums->BrowserDownloadURL);
   if (!list) return base::fail(base::wrap("download checksums", std::move(list.error())));
   const auto expected = parseChecksum(*list, archive->Name);
-  if (!expected) return base::fail(fmt::format("checksums.txt does not contain {}", archive->Name));
+  if (!expected) return base::fail(expected.error());
 
   // The temporary archive is removed when `file` goes, whatever happens next.
   auto file = downloadFile(ctx, client, archive->BrowserDownloadURL);
   if (!file) {
     return base::fail(base::wrap(fmt::format("download {}", archive->Name), std::move(file.error())));
   }
-  if (auto verified = verifyChecksum(file->path(), *expected); !verified) return verified;
+  if (auto verified = verifyChecksum(file->path(), archive->Name, *expected); !verified) return verified;
   auto binary = extractBinary(file->path(), archive->Name);
   if (!binary) return base::fail(std::move(binary.error()));
   if (auto installed = installBinary(binary->bytes, binary->mode, out); !installed) {
