@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "base/saturate.hpp"
 #include "base/text.hpp"
 #include "tui/console/local_time.hpp"
 
@@ -98,9 +99,8 @@ double trafficPercent(std::int64_t up, std::int64_t down, std::int64_t limit,
   } else if (t == "min") {
     used = std::min(up, down);
   } else {
-    // Wrapping addition, as 64-bit counters do, instead of an overflow.
-    used = static_cast<std::int64_t>(static_cast<std::uint64_t>(up) +
-                                     static_cast<std::uint64_t>(down));
+    // Server numbers can be anything: the sum stops at INT64_MAX.
+    used = base::addSat(up, down);
   }
   return static_cast<double>(used) / static_cast<double>(limit) * 100;
 }

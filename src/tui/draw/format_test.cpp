@@ -138,6 +138,9 @@ TEST(TrafficPercent, CountsByLimitType) {
   for (const Row& row : rows) {
     EXPECT_DOUBLE_EQ(trafficPercent(30, 10, row.limit, row.type), row.want) << row.name;
   }
+  // Counters at the top of the range: a wrapped sum would come out negative.
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  EXPECT_DOUBLE_EQ(trafficPercent(kMax, kMax, kMax, "sum"), 100);
 }
 
 TEST(SmallHelpers, PercentFirstNonZeroValueOr) {
