@@ -306,7 +306,10 @@ TEST(KomariClient, ShapeSwitches) {
   sim.setOption("private-site=true");
   auto privateNodes = guest.Nodes(bg());
   ASSERT_FALSE(privateNodes);
-  EXPECT_EQ(privateNodes.error().message, "common:getNodes: HTTP 401");
+  // The server's own words come after the status, and the hint says what helps.
+  EXPECT_EQ(privateNodes.error().message,
+            "common:getNodes: HTTP 401: Private site is enabled, please login first.");
+  EXPECT_THAT(privateNodes.error().hint, HasSubstr("this site needs an API key"));
   auto privateInfo = guest.GetPublicInfo(bg());
   ASSERT_TRUE(privateInfo) << privateInfo.error().message;
   EXPECT_TRUE(privateInfo->PrivateSite);

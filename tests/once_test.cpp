@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -169,6 +170,81 @@ TEST(Once, HugeAnnouncedReplyFailsWithAMessage) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "tarn: common:getNodes: reply larger than 256 MiB\n");
   EXPECT_EQ(r.out, "");
+}
+
+TEST(Once, ErrorsThatLeaveTheUserGuessingGetAHint) {
+  using tarn::testing::RawReplyServer;
+  SimProcess privateSite({"--nodes", "3", "--private-site"});
+  SimProcess hung({"--nodes", "3", "--fault", "common:getNodes=hang"});
+  const tarn::testing::FixedServer nothing({}, "");  // every method: HTTP 404
+  const RawReplyServer html(RawReplyServer::reply(
+      200, "Content-Type: text/html\r\nContent-Length: 19\r\n", "<html>login</html>\n"));
+  const RawReplyServer denied(RawReplyServer::reply(
+      403, "Content-Type: text/html\r\nContent-Length: 19\r\n", "<html>login</html>\n"));
+  const std::string plainHostPort = privateSite.url().substr(std::string("http://").size());
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;  // the first line, whole
+    std::string hint;     // the start of the second line
+  };
+  const Case cases[] = {
+      {"private site",
+       {"--url", privateSite.url()},
+       "tarn: common:getNodes: HTTP 401: Private site is enabled, please login first.",
+       "tarn: hint: this site needs an API key: pass --api-key KEY"},
+      {"private site, key refused",
+       {"--url", privateSite.url(), "--api-key", "wrong-key"},
+       "tarn: common:getNodes: HTTP 401: Private site is enabled, please login first.",
+       "tarn: hint: the server refused the API key"},
+      {"not found",
+       {"--url", nothing.url()},
+       "tarn: common:getNodes: HTTP 404",
+       "tarn: hint: nothing answered at " + nothing.url() + "/api/rpc2: check the Komari URL"},
+      {"an HTML page",
+       {"--url", html.url()},
+       "",
+       "tarn: hint: " + html.url() + "/api/rpc2 did not answer with JSON: it is not a Komari server"},
+      {"an HTML error page",
+       {"--url", denied.url()},
+       "tarn: common:getNodes: HTTP 403",
+       "tarn: hint: " + denied.url() + "/api/rpc2 answered with an HTML page"},
+      {"a time-out",
+       {"--url", hung.url(), "--timeout", "400ms"},
+       "tarn: common:getNodes: context deadline exceeded",
+       "tarn: hint: no reply from " + hung.url() + "/api/rpc2 within the time-out of 400ms"},
+      {"no scheme, plain http server",
+       {"--url", plainHostPort},
+       "",
+       "tarn: hint: the URL has no scheme, so https:// was assumed; \"wrong version number\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"--once"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ChildResult r = runTarn(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    const auto lineEnd = r.err.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << r.err;
+    if (!c.message.empty()) {
+      EXPECT_EQ(r.err.substr(0, lineEnd), c.message);
+    }
+    const std::string hint = r.err.substr(lineEnd + 1);
+    EXPECT_THAT(hint, StartsWith(c.hint)) << r.err;
+    EXPECT_EQ(std::count(hint.begin(), hint.end(), '\n'), 1) << "one line of help";
+  }
+}
+
+TEST(Once, APIKeyWithControlCharactersIsRefused) {
+  SimProcess sim({"--nodes", "3"});
+  for (const char* key : {"abc\r\nX-Injected: 1", "abc\x01" "def", "tab\tinside"}) {
+    SCOPED_TRACE(key);
+    const ChildResult r = runTarn({"--once", "--url", sim.url(), "--api-key", key});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tarn: invalid API key: it contains a line break or another control character\n");
+  }
+  EXPECT_EQ(sim.requests(), 0);
 }
 
 }  // namespace

@@ -18,13 +18,17 @@ enum class ErrorKind {
 struct Error {
   std::string message;
   ErrorKind kind = ErrorKind::other;
+  // One line of help printed after the message where the message alone
+  // leaves the user guessing what to do; empty for most errors.
+  std::string hint;
 
   Error() = default;
   explicit Error(std::string msg, ErrorKind k = ErrorKind::other)
       : message(std::move(msg)), kind(k) {}
 };
 
-// Returns the error with "context: " put in front of its message; the kind is kept.
+// Returns the error with "context: " put in front of its message; the kind
+// and the hint are kept.
 inline Error wrap(std::string_view context, Error inner) {
   inner.message.insert(0, ": ");
   inner.message.insert(0, context);

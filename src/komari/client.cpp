@@ -7,7 +7,9 @@
 #include "base/text.hpp"
 #include "komari/decode.hpp"
 #include "komari/request_json.hpp"
+#include "komari/reply_errors.hpp"
 #include "net/body.hpp"
+#include "net/headers.hpp"
 #include "net/url.hpp"
 
 namespace tarn::komari {
@@ -40,7 +42,13 @@ struct Client::Impl {
   std::string publicURL;
   std::string apiKey;
   std::size_t bodyLimit = kReplyLimit;
+  base::Duration timeout = 0;  // named in the hint of a time-out
+  bool schemeAssumed = false;  // the URL was given without a scheme
   ExchangeFunc transport;
+
+  Attempt attempt(std::string_view what, std::string_view url) const {
+    return Attempt{what, url, schemeAssumed, !apiKey.empty(), timeout};
+  }
 
   // Adds "Authorization: Bearer <key>" when a key is set.
   void applyAuth(net::Request& req) const {
@@ -62,12 +70,14 @@ struct Client::Impl {
     req.headers = {"Content-Type: application/json", "Accept: application/json",
                    // A small body needs no "100 Continue" round trip.
                    "Expect:"};
+    const Attempt a = attempt(method, rpcURL);
     auto reply = exchange(ctx, std::move(req));
-    if (!reply) return base::fail(base::wrap(method, std::move(reply.error())));
-    if (!net::isSuccess(reply->status)) {
-      return base::fail(fmt::format("{}: HTTP {}", method, reply->status));
+    if (!reply) return base::fail(transportError(a, base::wrap(method, std::move(reply.error()))));
+    if (!net::isSuccess(reply->status)) return base::fail(statusError(a, reply->status, reply->body));
+    if (auto st = decodeRPCReply(method, reply->body, target); !st) {
+      return base::fail(decodeError(a, reply->body, std::move(st.error())));
     }
-    return decodeRPCReply(method, reply->body, target);
+    return {};
   }
 
   // One remote call whose result decodes into a fresh T.
@@ -136,14 +146,20 @@ base::Result<NormalisedURL> normaliseURL(const std::string& raw) {
 base::Result<Client> NewClient(const ClientOptions& options) {
   auto url = normaliseURL(options.url);
   if (!url) return base::fail(std::move(url.error()));
+  const std::string_view key = base::trimSpace(options.apiKey);
+  if (net::hasControl(key)) {
+    return base::fail("invalid API key: it contains a line break or another control character");
+  }
   auto impl = std::make_unique<Client::Impl>();
-  impl->transport = networkExchange(options.timeout > 0 ? options.timeout : 10 * base::kSecond);
+  impl->timeout = options.timeout > 0 ? options.timeout : 10 * base::kSecond;
+  impl->transport = networkExchange(impl->timeout);
+  impl->schemeAssumed = options.url.find("://") == std::string::npos;
   impl->bodyLimit = options.bodyLimit;
   impl->baseURL = std::move(url->base);
   impl->displayURL = std::move(url->display);
   impl->rpcURL = impl->baseURL + "/api/rpc2";
   impl->publicURL = impl->baseURL + "/api/public";
-  impl->apiKey = std::string(base::trimSpace(options.apiKey));
+  impl->apiKey = std::string(key);
   return Client(std::move(impl));
 }
 
@@ -243,14 +259,16 @@ base::Result<PublicInfo> Client::GetPublicInfo(const base::Context& ctx) const {
   net::Request req;
   req.url = impl_->publicURL;
   req.headers = {"Accept:"};  // no Accept header at all
+  const Attempt a = impl_->attempt("GET /api/public", impl_->publicURL);
   auto reply = impl_->exchange(ctx, std::move(req));
-  if (!reply) return base::fail(base::wrap("GET /api/public", std::move(reply.error())));
-  if (!net::isSuccess(reply->status)) {
-    return base::fail(fmt::format("GET /api/public: HTTP {}", reply->status));
+  if (!reply) {
+    return base::fail(transportError(a, base::wrap("GET /api/public", std::move(reply.error()))));
   }
+  if (!net::isSuccess(reply->status)) return base::fail(statusError(a, reply->status, reply->body));
   PublicEnvelope envelope;
   if (auto st = decodePublicEnvelope(reply->body, envelope); !st) {
-    return base::fail(base::wrap("decode /api/public", std::move(st.error())));
+    return base::fail(
+        decodeError(a, reply->body, base::wrap("decode /api/public", std::move(st.error()))));
   }
   if (!envelope.status.empty() && envelope.status != "success") {
     return base::fail("GET /api/public: " + envelope.message);

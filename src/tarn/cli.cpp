@@ -209,6 +209,7 @@ base::Status checkEnv() {
 int fatal(const base::Error& err) {
   std::fflush(stdout);
   fmt::print(stderr, "tarn: {}\n", base::cleanControl(err.message));
+  if (!err.hint.empty()) fmt::print(stderr, "tarn: hint: {}\n", base::cleanControl(err.hint));
   return 1;
 }
 

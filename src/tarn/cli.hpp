@@ -51,8 +51,9 @@ base::Result<komari::Client> newClient(const std::string& url, const std::string
 // One snapshot, given up after `timeout`.
 base::Result<komari::Snapshot> fetchOnce(const komari::Client& client, base::Duration timeout);
 
-// Writes "tarn: <message>" to standard error, with control characters in the
-// message replaced as base::cleanControl does; returns the exit status 1.
+// Writes "tarn: <message>" to standard error, and "tarn: hint: <hint>" after
+// it when the error has a hint, with control characters replaced as
+// base::cleanControl does; returns the exit status 1.
 int fatal(const base::Error& err);
 
 // Writes the fatal line, an empty line and the general help to standard
