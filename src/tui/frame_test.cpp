@@ -7,10 +7,6 @@
 #include <vector>
 
 #include "tui/console/console_testing.hpp"
-#include "tui/detail/layer.hpp"
-#include "tui/list/header.hpp"
-#include "tui/list/line_layout.hpp"
-#include "tui/list/sheet_layout.hpp"
 #include "tui/draw/text.hpp"
 
 namespace tarn::tui {
@@ -18,8 +14,6 @@ namespace tarn::tui {
 using namespace tui::console;
 using namespace tui::draw;
 using namespace tui::state;
-using namespace tui::list;
-using namespace tui::detail;
 namespace {
 
 const std::string kHide = "\x1b[?25l";
@@ -67,8 +61,7 @@ TEST(WriteFrame, DropsLinesPastTheLastRow) {
 TEST(WriteFrame, OneColumnConsoleUsesWidthOne) {
   std::string buf;
   writeFrame(buf, 1, 2, {"abc"});
-  EXPECT_EQ(buf, kClear + "\x1b[1;1H" + fitLine("abc", 1) + "\x1b[K\x1b[2;1H \x1b[K");
-  EXPECT_EQ(displayWidth(fitLine("abc", 1)), 1);
+  EXPECT_EQ(buf, kClear + "\x1b[1;1Ha\x1b[K\x1b[2;1H \x1b[K");
 }
 
 TEST(WriteFrame, NothingForEmptyConsole) {
@@ -121,79 +114,153 @@ TEST(ComposeFrame, NarrowNoticeLineScrollsWithTheMarquee) {
   EXPECT_EQ(rows[2], "ize to at least 30x");
 }
 
-// Header, body and footer as composeFrame should have stacked them, computed
-// with the marquee set as it is during the frame.
-std::vector<std::string> expectedRows(App& app, int width, int height) {
-  const int content = width - 1;
-  app.marquee = Marquee{app.marqueeFrame, content < 100};
-  std::vector<std::string> lines = headerLines(app, content);
-  const int body = std::max(height - static_cast<int>(lines.size()) - 1, 1);
-  std::vector<std::string> rows;
-  if (app.detail) {
-    rows = renderDetailBody(app, content, body);
-  } else if (app.mode == Mode::line) {
-    rows = renderLineBody(app, content, body);
-  } else {
-    rows = renderSheetBody(app, content, body);
-  }
-  lines.insert(lines.end(), rows.begin(), rows.end());
-  lines.push_back(footerLine(app, content));
-  std::vector<std::string> fitted;
-  for (int i = 0; i < height; ++i) {
-    fitted.push_back(fitLine(
-        i < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(i)] : "", content,
-        app.marquee));
-  }
-  return fitted;
-}
-
-App appWithNodes(int count) {
+// Two nodes, one of them online, drawn without colour so that rows read as
+// plain text.
+App fixture() {
   App app;
   app.loading = false;
-  for (int i = 0; i < count; ++i) {
+  app.style.NoColor = true;
+  app.snapshot.Public.SiteName = "Lab";
+  for (const char* name : {"alpha", "beta"}) {
     komari::Node node;
-    node.UUID = "uuid-" + std::to_string(i);
-    node.Name = "node-" + std::to_string(i);
+    node.UUID = std::string("uuid-") + name;
+    node.Name = name;
     app.snapshot.Nodes.push_back(node);
   }
+  app.snapshot.Nodes[0].Region = "DE";
+  komari::Status& status = app.snapshot.Status["uuid-alpha"];
+  status.Online = true;
+  status.CPU = 12.5;
+  status.RAM = 512LL << 20;
+  status.RAMTotal = 2048LL << 20;
+  status.Uptime = 3 * 3600 + 300;
+  app.snapshot.Online = 1;
+  app.snapshot.Total = 2;
   return app;
 }
 
-struct LayoutCase {
-  const char* name;
-  int width, height;
-  bool detail;
-  Mode mode;
-  // Shown as its row name in test listings.
-  friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class FrameLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
-
-TEST_P(FrameLayoutTest, StacksHeaderBodyFooter) {
-  const auto& c = GetParam();
-  App app = appWithNodes(3);
-  app.detail = c.detail;
-  app.mode = c.mode;
-  const std::string frame = composeFrame(app, c.width, c.height);
-  ASSERT_EQ(frame.substr(0, kHide.size() + kClear.size() + 6), kHide + kClear + "\x1b[1;1H");
-  const auto rows = rowsOf(frame, kHide.size() + kClear.size());
-  ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.height));
-  for (const auto& row : rows) EXPECT_EQ(displayWidth(row), c.width - 1);
-  // composeFrame stamped the frame's time; the same state gives the same lines.
-  EXPECT_NE(app.frameTime, base::Time{});
-  EXPECT_EQ(rows, expectedRows(app, c.width, c.height));
+// The rows of the frame composed for `app`, without the blanks that pad each
+// to the content width (which is checked here).
+std::vector<std::string> frameRows(App& app, int width, int height) {
+  const std::string frame = composeFrame(app, width, height);
+  EXPECT_EQ(frame.substr(0, kHide.size() + kClear.size()), kHide + kClear);
+  std::vector<std::string> rows = rowsOf(frame, kHide.size() + kClear.size());
+  EXPECT_EQ(rows.size(), static_cast<std::size_t>(height));
+  for (std::string& row : rows) {
+    EXPECT_EQ(displayWidth(row), width - 1) << row;
+    row.erase(row.find_last_not_of(' ') + 1);
+  }
+  return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FrameLayoutTest,
-    ::testing::Values(LayoutCase{"Smallest31x8", 31, 8, false, Mode::sheet},
-                      LayoutCase{"Sheet120x40", 120, 40, false, Mode::sheet},
-                      LayoutCase{"Line120x40", 120, 40, false, Mode::line},
-                      LayoutCase{"Detail120x40", 120, 40, true, Mode::sheet},
-                      LayoutCase{"DetailIgnoresMode", 100, 30, true, Mode::line},
-                      LayoutCase{"Narrow60x20", 60, 20, false, Mode::line}),
-    [](const ::testing::TestParamInfo<LayoutCase>& row) { return std::string(row.param.name); });
+using Rows = std::vector<std::string>;
+
+TEST(ComposeFrame, SheetStacksHeaderCardsAndFooter) {
+  App app = fixture();
+  // Only the first card fits, without its bottom border; the footer is cut
+  // with an ellipsis, not scrolled.
+  const Rows want{
+      " tarn  Lab                          guest  READY",
+      "ONLINE 1/2  REGIONS 0  UPDATED -",
+      "TRAFFIC ↑ 0B  ↓ 0B  SPEED ↑ 0B/s  ↓ 0B/s",
+      "VIEW list  MODE sheet/utf8  KOMARI -  RPC -",
+      "┌───────────────────────────────────────────────┐",
+      "│ > DE alpha                        ● online    │",
+      "│ CPU   12.5% ●●··········  load 0.00 0.00 0.00 │",
+      "│ RAM   25.0% ●●●·········  512 MiB/2.00 GiB    │",
+      "│ DSK    0.0% ············  -                   │",
+      "│ NET  ↑ 0 B/s  ↓ 0 B/s                         │",
+      "│ FLOW ↑ 0 B  ↓ 0 B                             │",
+      " ↑↓/jk select   Enter detail   m mode   r refres…",
+  };
+  EXPECT_EQ(frameRows(app, 50, 12), want);
+  EXPECT_NE(app.frameTime, base::Time{});
+}
+
+TEST(ComposeFrame, LineStacksHeaderTableAndFooter) {
+  App app = fixture();
+  app.mode = Mode::line;
+  const Rows narrow{
+      " tarn  Lab                          guest  READY",
+      "ONLINE 1/2  REGIONS 0  UPDATED -",
+      "TRAFFIC ↑ 0B  ↓ 0B  SPEED ↑ 0B/s  ↓ 0B/s",
+      "VIEW list  MODE line/utf8  KOMARI -  RPC -",
+      "Servers (2 nodes)",
+      "   ST  NODE                CPU     RAM",
+      "─────────────────────────────────────────────────",
+      " > ●   DE alpha          12.5%   25.0%",
+      " ↑↓/jk select   Enter detail   m mode   r refres…",
+  };
+  EXPECT_EQ(frameRows(app, 50, 9), narrow);
+  // A wide table shows disk and region too.
+  const Rows wide{
+      " tarn  Lab                                                                             "
+      "guest  READY",
+      "ONLINE 1/2  REGIONS 0  UPDATED -",
+      "TRAFFIC ↑ 0B  ↓ 0B  SPEED ↑ 0B/s  ↓ 0B/s",
+      "VIEW list  MODE line/utf8  KOMARI -  RPC -",
+      "Servers (2 nodes)",
+      "   ST  NODE                             CPU     RAM    DISK REGION",
+      "────────────────────────────────────────────────────────────────────────────────────────────"
+      "────────",
+      " > ●   DE alpha                       12.5%   25.0%    0.0% DE",
+      "   ○   beta                            0.0%    0.0%    0.0% -",
+      " ↑↓/jk select   Enter detail   m mode   r refresh   a ascii   q quit",
+  };
+  EXPECT_EQ(frameRows(app, 101, 10), wide);
+}
+
+TEST(ComposeFrame, DetailShowsChromeAndTheFirstCard) {
+  App app = fixture();
+  app.detail = true;
+  const Rows want{
+      " tarn  Lab                          guest  READY",
+      "ONLINE 1/2  REGIONS 0  UPDATED -",
+      "TRAFFIC ↑ 0B  ↓ 0B  SPEED ↑ 0B/s  ↓ 0B/s",
+      "VIEW detail  NODE DE alpha  KOMARI -  RPC -",
+      " alpha  ● online  3h 5m  region DE  seen -",
+      " CPU  12.5% ●·····   RAM  25.0% ●●····   DSK   0.",
+      "[1 overview]  2 node   3 history   4 ping   5 met",
+      " window  [realtime]  4h   1d   7d   30d",
+      "┌───────────────────────────────────────────────┐",
+      "│ Health                                        │",
+      "│ Status  ● ONLINE                              │",
+      "│ Seen    -                                     │",
+      "│ Uptime  3h 5m                                 │",
+      "│ Load    0.00 0.00 0.00                        │",
+      "└───────────────────────────────────────────────┘",
+      " Esc/q back   1-5/h/l tabs   [ ] window   j/k sc…",
+  };
+  EXPECT_EQ(frameRows(app, 50, 16), want);
+  // The detail layer does not depend on the list's mode.
+  app.mode = Mode::line;
+  EXPECT_EQ(frameRows(app, 50, 16), want);
+}
+
+TEST(ComposeFrame, NarrowFramesScrollOverLongLines) {
+  App app = fixture();
+  app.marqueeFrame = 4;
+  const Rows want{
+      " tarn  Lab       guest  READY",  "NE 1/2  REGIONS 0  UPDATED -",
+      "FIC ↑ 0B  ↓ 0B  SPEED ↑ 0B/s",   " list  MODE sheet/utf8  KOMARI",
+      "┌────────────────────────────┐", "│ > DE alpha     ● online    │",
+      "│   12.5% ●·····  load 0.00 0│", " ↑↓/jk select   Enter detail …",
+  };
+  EXPECT_EQ(frameRows(app, 31, 8), want);
+}
+
+TEST(ComposeFrame, MarqueeStopsAtOneHundredContentColumns) {
+  App app = fixture();
+  app.snapshot.Public.SiteName =
+      "Komari lab of the north-western data centre and its racks in Frankfurt am Main, hall 7";
+  app.marqueeFrame = 4;
+  EXPECT_EQ(frameRows(app, 100, 8)[0],
+            "n  Komari lab of the north-western data centre and its racks in Frankfurt am Main, "
+            "hall 7 guest  RE");
+  EXPECT_EQ(frameRows(app, 101, 8)[0],
+            " tarn  Komari lab of the north-western data centre and its racks in Frankfurt am "
+            "Main, hall 7 guest…");
+}
 
 // Counts the writes and keeps the last one.
 class RecordingConsole : public testing::NullConsole {
@@ -209,7 +276,7 @@ class RecordingConsole : public testing::NullConsole {
 };
 
 TEST(Render, MeasuresAndWritesOnce) {
-  App app = appWithNodes(2);
+  App app = fixture();
   RecordingConsole console;
   console.size = {29, 8};
   render(app, console);
