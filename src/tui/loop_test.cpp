@@ -58,6 +58,7 @@ class FakeConsole : public Console {
   }
   TerminalSize terminalSize() override {
     std::lock_guard lock(mu_);
+    ++sizeQueries_;
     return size_;
   }
   void write(std::string_view bytes) override {
@@ -120,6 +121,11 @@ class FakeConsole : public Console {
     std::lock_guard lock(mu_);
     return frames_.empty() ? std::string() : frames_.back();
   }
+  // How often the console was measured.
+  int sizeQueries() {
+    std::lock_guard lock(mu_);
+    return sizeQueries_;
+  }
 
  private:
   void log(std::string what) {
@@ -134,6 +140,7 @@ class FakeConsole : public Console {
   bool closed_ = false;
   int readsStarted_ = 0;
   int readsSeen_ = 0;
+  int sizeQueries_ = 0;
   std::vector<std::string> events_;
   std::vector<std::string> frames_;
   std::function<void()> onResume_;
@@ -299,8 +306,13 @@ TEST(Loop, OneSnapshotFetchAtATime) {
   };
   h.start();
   ASSERT_TRUE(eventually([&] { return c->calls.load() == 1; }));
-  // Many refresh ticks pass while the first fetch hangs.
-  std::this_thread::sleep_for(100ms);
+  // Refresh keys while the first fetch hangs: once they are handled (each
+  // redraws) and the requests they posted are taken, still one fetch ran.
+  const auto framesBefore = h.console->frames().size();
+  h.console->type("rrr");
+  ASSERT_TRUE(eventually([&] {
+    return h.console->frames().size() >= framesBefore + 3 && !h.app.refreshCh->ready();
+  }));
   EXPECT_EQ(c->calls.load(), 1);
   c->gate.open();
   ASSERT_TRUE(eventually([&] { return c->calls.load() >= 4; }));
@@ -509,7 +521,9 @@ TEST(Loop, MarqueeAdvancesOnlyBelowHundredColumns) {
   h.start();
   ASSERT_TRUE(h.frameShows({"loading=0"}));
   const auto framesBefore = h.console->frames().size();
-  std::this_thread::sleep_for(60ms);
+  // Each marquee tick measures the console; five of them pass without a frame.
+  const int queries = h.console->sizeQueries();
+  ASSERT_TRUE(eventually([&] { return h.console->sizeQueries() >= queries + 5; }));
   EXPECT_EQ(h.console->frames().size(), framesBefore);
   EXPECT_NE(h.console->lastFrame().find("mq=0"), std::string::npos);
   h.console->resize({99, 30});
@@ -576,7 +590,9 @@ TEST(Loop, KeysBeyondSixteenWaitingAreDropped) {
   ASSERT_TRUE(eventually([&] { return h.console->inputDrained(); }));
   release.open();
   ASSERT_TRUE(h.frameShows({"sel=16 "}));
-  std::this_thread::sleep_for(20ms);
+  // A key typed now comes after any of the twenty still on their way.
+  h.console->type("o");
+  ASSERT_TRUE(h.frameShows({"detail=1"}));
   EXPECT_NE(h.console->lastFrame().find("sel=16 "), std::string::npos);
 }
 
