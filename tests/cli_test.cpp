@@ -223,6 +223,10 @@ TEST(Cli, CommandLine) {
       "tarn: parse config <home>/.config/tarn/config.json: cannot decode number into config "
       "field url of type string\n";
   const std::string none;
+  // What `tarn help` prints. The "help" row holds its exact lines; the rows
+  // that show the usage after an error or for a help flag compare with this.
+  const std::string usage = runTarn({"help"}, {}, fs::temp_directory_path().string()).out;
+  ASSERT_FALSE(usage.empty());
 
   // clang-format off
   const std::vector<Row> rows = {
@@ -238,37 +242,37 @@ TEST(Cli, CommandLine) {
        "tarn: usage: tarn help [config|keys|update]\n", 1},
       {"help topic is case-sensitive", {"help", "Keys"}, {}, {}, none,
        "tarn: unknown help topic \"Keys\"\n", 1},
-      {"-h is the help command", {"-h"}, {}, {}, kHelp, none, 0},
+      {"-h is the help command", {"-h"}, {}, {}, usage, none, 0},
       {"-h takes a topic", {"-h", "extra"}, {}, {}, none, "tarn: unknown help topic \"extra\"\n",
        1},
-      {"--help skips broken settings", {"--help"}, {}, {{cfg, broken}}, kHelp, none, 0},
-      {"-help among the flags", {"-help"}, {}, {}, kHelp, none, 0},
-      {"--h after other flags", {"--once", "--h"}, {}, {}, kHelp, none, 0},
+      {"--help skips broken settings", {"--help"}, {}, {{cfg, broken}}, usage, none, 0},
+      {"-help among the flags", {"-help"}, {}, {}, usage, none, 0},
+      {"--h after other flags", {"--once", "--h"}, {}, {}, usage, none, 0},
       {"-help loads the settings first", {"-help"}, {}, {{cfg, broken}}, none, brokenErr, 1},
 
       // Dispatch.
-      {"unknown command", {"foo"}, {}, {}, none, "tarn: unknown command \"foo\"\n\n" + kHelp, 1},
+      {"unknown command", {"foo"}, {}, {}, none, "tarn: unknown command \"foo\"\n\n" + usage, 1},
       {"unknown command quoted", {"b\x01r"}, {}, {}, none,
-       "tarn: unknown command \"b\\x01r\"\n\n" + kHelp, 1},
+       "tarn: unknown command \"b\\x01r\"\n\n" + usage, 1},
       {"lone dash is a leftover", {"-"}, {}, {}, none,
-       "tarn: unexpected argument \"-\"\n\n" + kHelp, 1},
+       "tarn: unexpected argument \"-\"\n\n" + usage, 1},
       {"empty word is a leftover", {""}, {}, {}, none,
-       "tarn: unexpected argument \"\"\n\n" + kHelp, 1},
+       "tarn: unexpected argument \"\"\n\n" + usage, 1},
       {"leftover after flags", {"--once", "extra"}, {}, {}, none,
-       "tarn: unexpected argument \"extra\"\n\n" + kHelp, 1},
+       "tarn: unexpected argument \"extra\"\n\n" + usage, 1},
       {"leftover after --", {"--", "--once"}, {}, {}, none,
-       "tarn: unexpected argument \"--once\"\n\n" + kHelp, 1},
+       "tarn: unexpected argument \"--once\"\n\n" + usage, 1},
 
       // Flag syntax errors: the parser's line, then the help, on standard error.
       {"unknown flag", {"--bogus"}, {}, {}, none,
-       "flag provided but not defined: -bogus\n" + kHelp, 2},
-      {"missing value", {"--url"}, {}, {}, none, "flag needs an argument: -url\n" + kHelp, 2},
+       "flag provided but not defined: -bogus\n" + usage, 2},
+      {"missing value", {"--url"}, {}, {}, none, "flag needs an argument: -url\n" + usage, 2},
       {"bad duration", {"--interval", "abc"}, {}, {}, none,
-       "invalid value \"abc\" for flag -interval: parse error\n" + kHelp, 2},
+       "invalid value \"abc\" for flag -interval: parse error\n" + usage, 2},
       {"bad boolean", {"--once=maybe"}, {}, {}, none,
-       "invalid boolean value \"maybe\" for -once: parse error\n" + kHelp, 2},
+       "invalid boolean value \"maybe\" for -once: parse error\n" + usage, 2},
       {"--config without value", {"--config"}, {}, {}, none,
-       "flag needs an argument: -config\n" + kHelp, 2},
+       "flag needs an argument: -config\n" + usage, 2},
 
       // Settings resolution before the flags.
       {"blank URL", {}, {}, {}, none, kURLNotSet, 1},
