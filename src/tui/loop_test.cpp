@@ -58,7 +58,6 @@ class FakeConsole : public Console {
   }
   TerminalSize terminalSize() override {
     std::lock_guard lock(mu_);
-    ++sizeQueries_;
     return size_;
   }
   void write(std::string_view bytes) override {
@@ -121,11 +120,6 @@ class FakeConsole : public Console {
     std::lock_guard lock(mu_);
     return frames_.empty() ? std::string() : frames_.back();
   }
-  // How often the console was measured.
-  int sizeQueries() {
-    std::lock_guard lock(mu_);
-    return sizeQueries_;
-  }
 
  private:
   void log(std::string what) {
@@ -140,7 +134,6 @@ class FakeConsole : public Console {
   bool closed_ = false;
   int readsStarted_ = 0;
   int readsSeen_ = 0;
-  int sizeQueries_ = 0;
   std::vector<std::string> events_;
   std::vector<std::string> frames_;
   std::function<void()> onResume_;
@@ -515,17 +508,21 @@ TEST(Loop, RecentFailureKeepsLoadAndPing) {
 }
 
 TEST(Loop, MarqueeAdvancesOnlyBelowHundredColumns) {
+  auto fetches = std::make_shared<std::atomic<int>>(0);
   LoopHarness h;
   h.options.marqueePeriod = 2ms;
+  // Refreshes every 10 ms: four fetches mean many marquee periods have passed.
+  h.options.refreshPeriod = 10ms;
+  h.options.snapshot = [fetches](const base::Context&) -> base::Result<komari::Snapshot> {
+    ++*fetches;
+    return snapshotOf(0);
+  };
   h.console->resize({100, 30});
   h.start();
-  ASSERT_TRUE(h.frameShows({"loading=0"}));
-  const auto framesBefore = h.console->frames().size();
-  // Each marquee tick measures the console; five of them pass without a frame.
-  const int queries = h.console->sizeQueries();
-  ASSERT_TRUE(eventually([&] { return h.console->sizeQueries() >= queries + 5; }));
-  EXPECT_EQ(h.console->frames().size(), framesBefore);
-  EXPECT_NE(h.console->lastFrame().find("mq=0"), std::string::npos);
+  ASSERT_TRUE(eventually([&] { return fetches->load() >= 4; }));
+  for (const std::string& frame : h.console->frames()) {
+    EXPECT_NE(frame.find("mq=0 "), std::string::npos) << frame;
+  }
   h.console->resize({99, 30});
   // Each tick redraws: the frames count the marquee up one by one.
   ASSERT_TRUE(eventually([&] {
