@@ -48,6 +48,10 @@ const std::string kHelp =
     "  --no-color        disable ANSI color\n"
     "  --once            fetch once and print a summary\n"
     "  --json            with --once, print the summary as one JSON line\n"
+    "  --filter TEXT     show only the servers that match TEXT\n"
+    "  --sort KEY        sort by server, name, status, cpu, ram, disk, net, uptime, expiry\n"
+    "  --sort-reverse    reverse the sort order\n"
+    "  --mouse           use the mouse in the dashboard\n"
     "  --config PATH     config file path\n"
     "\n"
     "Examples:\n"
@@ -72,13 +76,21 @@ const std::string kKeysHelp =
     "  d                  open or reload selected server detail data\n"
     "  a                  toggle ASCII compatibility mode\n"
     "  q, Ctrl-C          quit\n"
+    "  Home/g, End/G      first or last server\n"
+    "  /                  filter servers (Enter keeps, Esc clears)\n"
+    "  s, S               next sort key, reverse the order\n"
+    "  ?, F1              show these keys\n"
+    "  mouse              click selects or opens, wheel moves (--mouse)\n"
     "\n"
     "Detail layer:\n"
     "  Esc, b, q          return to list layer\n"
     "  h/l, 1-5, Tab      switch detail tabs\n"
     "  [, ]               switch time window\n"
     "  Up/k, Down/j       scroll one card\n"
-    "  PgUp, PgDn         scroll faster\n";
+    "  PgUp, PgDn         scroll faster\n"
+    "  Home/g, End/G      top or bottom\n"
+    "  ?, F1              show these keys\n"
+    "  mouse              click a tab, wheel scrolls (--mouse)\n";
 
 std::string configHelp(const std::string& path) {
   return "tarn config - persistent settings\n"

@@ -48,6 +48,67 @@ TEST(Once, GuestSummary) {
   EXPECT_THAT(r.out, Not(HasSubstr("\x1b")));
 }
 
+// The node names of a summary, in the order printed.
+std::vector<std::string> summaryNames(const std::string& out) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  while ((at = out.find("\n- ", at)) != std::string::npos) {
+    at += 3;
+    names.push_back(out.substr(at, out.find(' ', at) - at));
+  }
+  return names;
+}
+
+TEST(Once, FilterAndSortPickAndOrderTheServers) {
+  SimProcess sim({"--nodes", "12"});
+  const std::vector<std::string> kByName{
+      "frankfurt-storage-cluster-node-with-a-very-long-name-07", "spare-01", "web-01",
+      "win-build-02", "东京-01", "香港-边缘节点-03"};
+  const std::vector<std::string> kByNameReversed(kByName.rbegin(), kByName.rend());
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"FilterWords", {"--filter", "is:offline ON"}, {}, {"lon-cache"}},
+      {"FilterFromEnvironment", {}, {"TARN_FILTER=bsd"}, {"bsd-edge"}},
+      {"FlagBeatsEnvironment", {"--filter", "gpu"}, {"TARN_FILTER=bsd"}, {"gpu-worker"}},
+      // CJK names come after Latin ones, by their bytes.
+      {"SortByName", {"--filter", "-0", "--sort", "name"}, {}, kByName},
+      {"SortReversed",
+       {"--filter", "-0", "--sort=name", "--sort-reverse"},
+       {},
+       kByNameReversed},
+      {"SortFromEnvironment",
+       {"--filter", "-0"},
+       {"TARN_SORT=name", "TARN_SORT_REVERSE=1"},
+       kByNameReversed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"--once", "--url", sim.url()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ChildResult r = runTarn(args, c.env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(summaryNames(r.out), c.want);
+    // The online count is still the whole site's.
+    EXPECT_THAT(r.out, ::testing::ContainsRegex("\nOnline: [0-9]+/1[01]\n"));
+  }
+}
+
+TEST(Once, UnknownSortKeyIsAUsageError) {
+  const ChildResult r = runTarn({"--once", "--url", "http://127.0.0.1:9", "--sort", "load"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, StartsWith("tarn: unknown sort key \"load\": use server, name, status, cpu, "
+                                "ram, disk, net, uptime, expiry\n\ntarn - Komari terminal UI\n"));
+  const ChildResult fromEnv = runTarn({"--once", "--url", "http://127.0.0.1:9"}, {"TARN_SORT=load"});
+  EXPECT_EQ(fromEnv.status, 1);
+  EXPECT_EQ(fromEnv.err, "tarn: invalid config sort \"load\": use server, name, status, cpu, ram, "
+                         "disk, net, uptime, expiry\n");
+}
+
 TEST(Once, WithAPIKey) {
   SimProcess sim({"--nodes", "12", "--api-key", kKey});
   const ChildResult r = runTarn({"--once", "--url", sim.url(), "--api-key", kKey});

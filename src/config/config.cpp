@@ -184,6 +184,14 @@ base::Result<Config> Set(const Config& cfg, std::string_view key, std::string_vi
     c.Timeout = v;
   } else if (k == "mode") {
     c.Mode = v;
+  } else if (k == "filter") {
+    c.Filter = v;
+  } else if (k == "sort") {
+    c.Sort = v;
+  } else if (k == "sort-reverse" || k == "sort_reverse" || k == "mouse") {
+    const auto b = parseBool(v);
+    if (!b) return base::fail(b.error());
+    (k == "mouse" ? c.Mouse : c.SortReverse) = *b;
   } else if (k == "ascii" || k == "no-color" || k == "no_color") {
     const auto b = parseBool(v);
     if (!b) return base::fail(b.error());

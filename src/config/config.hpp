@@ -16,6 +16,7 @@ namespace tarn::config {
 inline constexpr std::string_view kDefaultInterval = "5s";
 inline constexpr std::string_view kDefaultTimeout = "10s";
 inline constexpr std::string_view kDefaultMode = "sheet";
+inline constexpr std::string_view kDefaultSort = "server";
 
 // The settings record. Durations are kept as text and converted on demand.
 struct Config {
@@ -26,6 +27,10 @@ struct Config {
   std::string Mode;      // "sheet" or "line"
   bool ASCII = false;    // ASCII-only rendering
   bool NoColor = false;  // no colour and no inverse video
+  std::string Filter;    // the dashboard's server filter at start
+  std::string Sort;      // the sort key at start; blank for the server's order
+  bool SortReverse = false;
+  bool Mouse = false;    // mouse reporting in the dashboard
 
   // The record with a blank interval, timeout or mode replaced by its default.
   Config WithDefaults() const;

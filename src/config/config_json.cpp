@@ -2,6 +2,8 @@
 #include <simdjson.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/text.hpp"
 #include "config/config.hpp"
@@ -114,7 +116,17 @@ std::string encode(const Config& cfg) {
   member("timeout", jsonString(cfg.Timeout), false);
   member("mode", jsonString(cfg.Mode), false);
   member("ascii", cfg.ASCII ? "true" : "false", false);
-  member("no_color", cfg.NoColor ? "true" : "false", true);
+  // The view settings are written only when they differ from the defaults,
+  // so a file that never used them stays as it was.
+  std::vector<std::pair<std::string_view, std::string>> view;
+  if (!cfg.Filter.empty()) view.emplace_back("filter", jsonString(cfg.Filter));
+  if (!cfg.Sort.empty() && cfg.Sort != kDefaultSort) view.emplace_back("sort", jsonString(cfg.Sort));
+  if (cfg.SortReverse) view.emplace_back("sort_reverse", "true");
+  if (cfg.Mouse) view.emplace_back("mouse", "true");
+  member("no_color", cfg.NoColor ? "true" : "false", view.empty());
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    member(view[i].first, view[i].second, i + 1 == view.size());
+  }
   out += "}";
   return out;
 }
@@ -154,6 +166,14 @@ base::Result<Config> decode(std::string_view json, Config base) {
       flag = &base.ASCII;
     } else if (key == "no_color") {
       flag = &base.NoColor;
+    } else if (key == "filter") {
+      text = &base.Filter;
+    } else if (key == "sort") {
+      text = &base.Sort;
+    } else if (key == "sort_reverse") {
+      flag = &base.SortReverse;
+    } else if (key == "mouse") {
+      flag = &base.Mouse;
     } else {
       continue;  // unknown members are ignored
     }

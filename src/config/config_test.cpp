@@ -79,7 +79,7 @@ Config make(std::string url, std::string key, std::string interval, std::string 
             std::string mode, bool ascii, bool noColor) {
   return Config{
       std::move(url), std::move(key), std::move(interval), std::move(timeout), std::move(mode),
-      ascii,          noColor};
+      ascii,          noColor, {}, {}, false, false};
 }
 
 TEST_F(ConfigTest, PathResolution) {
@@ -319,7 +319,7 @@ TEST_F(ConfigTest, WithDefaultsAndValidate) {
 }
 
 TEST(Set, Keys) {
-  const Config base{"old", "oldkey", "5s", "10s", "sheet", false, false};
+  const Config base{"old", "oldkey", "5s", "10s", "sheet", false, false, {}, {}, false, false};
   const struct {
     const char* name;
     std::string key;
@@ -328,29 +328,29 @@ TEST(Set, Keys) {
     std::string error;
   } cases[] = {
       {"url trimmed", "url", "  https://x.example.com ",
-       Config{"https://x.example.com", "oldkey", "5s", "10s", "sheet", false, false}, ""},
+       Config{"https://x.example.com", "oldkey", "5s", "10s", "sheet", false, false, {}, {}, false, false}, ""},
       {"upper-case key with blanks", "  URL ", "u",
-       Config{"u", "oldkey", "5s", "10s", "sheet", false, false}, ""},
-      {"empty url", "url", "", Config{"", "oldkey", "5s", "10s", "sheet", false, false}, ""},
-      {"api_key", "api_key", "k", Config{"old", "k", "5s", "10s", "sheet", false, false}, ""},
-      {"api-key", "API-KEY", "k", Config{"old", "k", "5s", "10s", "sheet", false, false}, ""},
-      {"interval", "interval", "1m", Config{"old", "oldkey", "1m", "10s", "sheet", false, false},
+       Config{"u", "oldkey", "5s", "10s", "sheet", false, false, {}, {}, false, false}, ""},
+      {"empty url", "url", "", Config{"", "oldkey", "5s", "10s", "sheet", false, false, {}, {}, false, false}, ""},
+      {"api_key", "api_key", "k", Config{"old", "k", "5s", "10s", "sheet", false, false, {}, {}, false, false}, ""},
+      {"api-key", "API-KEY", "k", Config{"old", "k", "5s", "10s", "sheet", false, false, {}, {}, false, false}, ""},
+      {"interval", "interval", "1m", Config{"old", "oldkey", "1m", "10s", "sheet", false, false, {}, {}, false, false},
        ""},
       {"empty interval returns to default", "interval", " ",
-       Config{"old", "oldkey", "5s", "10s", "sheet", false, false}, ""},
-      {"timeout", "timeout", "30s", Config{"old", "oldkey", "5s", "30s", "sheet", false, false},
+       Config{"old", "oldkey", "5s", "10s", "sheet", false, false, {}, {}, false, false}, ""},
+      {"timeout", "timeout", "30s", Config{"old", "oldkey", "5s", "30s", "sheet", false, false, {}, {}, false, false},
        ""},
-      {"mode", "mode", "line", Config{"old", "oldkey", "5s", "10s", "line", false, false}, ""},
-      {"ascii yes", "ascii", "Yes", Config{"old", "oldkey", "5s", "10s", "sheet", true, false}, ""},
-      {"no-color", "no-color", "1", Config{"old", "oldkey", "5s", "10s", "sheet", false, true}, ""},
-      {"no_color", "No_Color", " on ", Config{"old", "oldkey", "5s", "10s", "sheet", false, true},
+      {"mode", "mode", "line", Config{"old", "oldkey", "5s", "10s", "line", false, false, {}, {}, false, false}, ""},
+      {"ascii yes", "ascii", "Yes", Config{"old", "oldkey", "5s", "10s", "sheet", true, false, {}, {}, false, false}, ""},
+      {"no-color", "no-color", "1", Config{"old", "oldkey", "5s", "10s", "sheet", false, true, {}, {}, false, false}, ""},
+      {"no_color", "No_Color", " on ", Config{"old", "oldkey", "5s", "10s", "sheet", false, true, {}, {}, false, false},
        ""},
       {"mode keeps case and fails", "mode", "Line", std::nullopt,
        "invalid config mode \"Line\": use sheet or line"},
       {"bad interval", "interval", "0s", std::nullopt, "invalid config interval \"0s\""},
       {"unknown key", " Colour ", "red", std::nullopt, "unknown config key \"colour\""},
       {"Unicode lower-casing", "\xc4\xb0NTERVAL", "1m",
-       Config{"old", "oldkey", "1m", "10s", "sheet", false, false}, ""},
+       Config{"old", "oldkey", "1m", "10s", "sheet", false, false, {}, {}, false, false}, ""},
       {"unknown key lower-cased", "FARBE-Ä", "x", std::nullopt, "unknown config key \"farbe-ä\""},
       {"bad bool", "ascii", "maybe", std::nullopt, "invalid bool \"maybe\""},
   };
@@ -385,6 +385,46 @@ TEST(RefreshInterval, AtLeastOneSecond) {
     ASSERT_TRUE(d.has_value()) << c.text;
     EXPECT_EQ(refreshInterval(*d), c.want) << c.text;
   }
+}
+
+TEST(Encode, ViewSettingsWrittenOnlyWhenSet) {
+  Config c = make("u", "", "5s", "10s", "sheet", false, false);
+  c.Sort = "server";  // the default order is not written either
+  EXPECT_EQ(encode(c),
+            "{\n  \"url\": \"u\",\n  \"interval\": \"5s\",\n  \"timeout\": \"10s\",\n"
+            "  \"mode\": \"sheet\",\n  \"ascii\": false,\n  \"no_color\": false\n}");
+  c.Filter = "is:online <db>";
+  c.Sort = "cpu";
+  c.SortReverse = true;
+  c.Mouse = true;
+  const std::string text = encode(c);
+  EXPECT_EQ(text,
+            "{\n  \"url\": \"u\",\n  \"interval\": \"5s\",\n  \"timeout\": \"10s\",\n"
+            "  \"mode\": \"sheet\",\n  \"ascii\": false,\n  \"no_color\": false,\n"
+            "  \"filter\": \"is:online \\u003cdb\\u003e\",\n  \"sort\": \"cpu\",\n"
+            "  \"sort_reverse\": true,\n  \"mouse\": true\n}");
+  const auto back = decode(text, Defaults());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, c);
+}
+
+TEST(Set, ViewKeys) {
+  const Config base = make("u", "", "5s", "10s", "sheet", false, false);
+  auto c = Set(base, "filter", " is:offline ");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->Filter, "is:offline");
+  c = Set(*c, "sort", "name");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->Sort, "name");
+  c = Set(*c, "sort-reverse", "yes");
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(c->SortReverse);
+  c = Set(*c, "mouse", "on");
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(c->Mouse);
+  const auto bad = Set(*c, "mouse", "maybe");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message, "invalid bool \"maybe\"");
 }
 
 TEST(ParseBool, Vocabulary) {

@@ -11,6 +11,7 @@
 #include "base/context.hpp"
 #include "base/text.hpp"
 #include "komari/client.hpp"
+#include "komari/node_view.hpp"
 #include "tarn/commands.hpp"
 #include "tarn/flags.hpp"
 #include "tarn/json_report.hpp"
@@ -49,6 +50,10 @@ struct DashboardFlags {
   bool noColor = false;
   bool line = false;
   bool sheet = false;
+  std::string filter;
+  std::string sort;
+  bool sortReverse = false;
+  bool mouse = false;
   std::string config;  // accepted so that "-config x" parses; has no effect
 };
 
@@ -73,6 +78,10 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
   flags.boolFlag("no-color", &f.noColor, cfg.NoColor, "disable ANSI color and inverse video");
   flags.boolFlag("line", &f.line, false, "show servers as one-by-one line blocks");
   flags.boolFlag("sheet", &f.sheet, false, "show servers in the sheet/table layout");
+  flags.textFlag("filter", &f.filter, cfg.Filter, "show only the servers matching these words");
+  flags.textFlag("sort", &f.sort, cfg.Sort, "sort servers by " + komari::sortKeyList());
+  flags.boolFlag("sort-reverse", &f.sortReverse, cfg.SortReverse, "reverse the sort order");
+  flags.boolFlag("mouse", &f.mouse, cfg.Mouse, "turn on mouse clicks and the wheel in the dashboard");
   flags.textFlag("config", &f.config, settings->path, "config file path");
   flags.setUsage(printHelp);
   if (const ParseOutcome outcome = flags.parse(args); outcome != ParseOutcome::ok) {
@@ -92,18 +101,23 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
 
   if (f.json && !f.once) return fatal(base::Error("--json needs --once"));
 
+  const auto view = viewOptions(f.filter, f.sort, f.sortReverse);
+  if (!view) return usageError(view.error());
+
   auto client = newClient(f.url, f.apiKey, f.timeout);
   if (!client) return fatal(client.error());
 
   if (f.once) {
-    auto snap = fetchOnce(*client, f.timeout);
-    if (!snap) return fatal(snap.error());
+    auto fetched = fetchOnce(*client, f.timeout);
+    if (!fetched) return fatal(fetched.error());
+    // Only the servers the view shows, in its order; the counts stay the whole site's.
+    const komari::Snapshot snap = komari::applyView(std::move(*fetched), *view);
     if (f.json) {
-      const std::string doc = jsonReport(*snap);
+      const std::string doc = jsonReport(snap);
       std::fwrite(doc.data(), 1, doc.size(), stdout);
       std::fflush(stdout);
     } else {
-      printSummary(*snap);
+      printSummary(snap);
     }
     return 0;
   }
@@ -119,6 +133,10 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
   app.style.NoColor = f.noColor;
   app.mode = mode;
   app.loading = true;
+  app.filter = f.filter;
+  app.sort = view->sort;
+  app.sortReverse = view->reverse;
+  app.mouse = f.mouse;
   const base::Status ran = tui::Run(app, base::Context::background());
   if (!ran) {
     if (ran.error().kind == base::ErrorKind::canceled) return 0;
@@ -137,6 +155,10 @@ base::Result<Settings> resolveSettings() {
   out.cfg = applyEnv(loaded.config).WithDefaults();
   out.path = loaded.path;
   if (auto s = out.cfg.Validate(); !s) return base::fail(s.error());
+  if (!base::trimSpace(out.cfg.Sort).empty() && !komari::sortKeyNamed(out.cfg.Sort)) {
+    return base::fail("invalid config sort " + base::quote(out.cfg.Sort) + ": use " +
+                      komari::sortKeyList());
+  }
   const auto interval = out.cfg.IntervalDuration();
   if (!interval) return base::fail(interval.error());
   const auto timeout = out.cfg.TimeoutDuration();
@@ -161,6 +183,22 @@ base::Result<komari::Snapshot> fetchOnce(const komari::Client& client, base::Dur
   auto snap = client.Snapshot(ctx);
   ctx.cancel();
   return snap;
+}
+
+base::Result<komari::ViewOptions> viewOptions(std::string_view filter, std::string_view sort,
+                                              bool reverse) {
+  komari::ViewOptions view;
+  view.filter = komari::NodeFilter(filter);
+  view.reverse = reverse;
+  if (const std::string_view key = base::trimSpace(sort); !key.empty()) {
+    const auto named = komari::sortKeyNamed(key);
+    if (!named) {
+      return base::fail("unknown sort key " + base::quote(sort) + ": use " +
+                        komari::sortKeyList());
+    }
+    view.sort = *named;
+  }
+  return view;
 }
 
 ConfigArgSplit splitConfigArg(std::span<const std::string> args) {
@@ -189,6 +227,10 @@ config::Config applyEnv(config::Config cfg) {
   text("TARN_INTERVAL", cfg.Interval);
   text("TARN_TIMEOUT", cfg.Timeout);
   text("TARN_MODE", cfg.Mode);
+  text("TARN_FILTER", cfg.Filter);
+  text("TARN_SORT", cfg.Sort);
+  if (trueLike(env("TARN_SORT_REVERSE"))) cfg.SortReverse = true;
+  if (trueLike(env("TARN_MOUSE"))) cfg.Mouse = true;
   if (trueLike(env("TARN_ASCII"))) cfg.ASCII = true;
   if (trueLike(env("NO_COLOR")) || trueLike(env("TARN_NO_COLOR"))) cfg.NoColor = true;
   return cfg;

@@ -9,6 +9,7 @@
 #include "base/result.hpp"
 #include "config/config.hpp"
 #include "komari/client.hpp"
+#include "komari/node_view.hpp"
 #include "komari/snapshot.hpp"
 
 namespace tarn::cli {
@@ -47,6 +48,11 @@ base::Result<Settings> resolveSettings();
 // A client for `url`; an error telling how to set the URL when it is blank.
 base::Result<komari::Client> newClient(const std::string& url, const std::string& apiKey,
                                        base::Duration timeout);
+
+// The filter and sort of the command line; an error naming the sort keys
+// when `sort` is none of them (blank is the server's order).
+base::Result<komari::ViewOptions> viewOptions(std::string_view filter, std::string_view sort,
+                                              bool reverse);
 
 // One snapshot, given up after `timeout`.
 base::Result<komari::Snapshot> fetchOnce(const komari::Client& client, base::Duration timeout);

@@ -47,7 +47,8 @@ class EnvTest : public ::testing::Test {
  protected:
   static constexpr const char* kNames[] = {"TARN_URL",      "TARN_API_KEY", "TARN_INTERVAL",
                                            "TARN_TIMEOUT",  "TARN_MODE",    "TARN_ASCII",
-                                           "TARN_NO_COLOR", "NO_COLOR"};
+                                           "TARN_NO_COLOR", "NO_COLOR",     "TARN_FILTER",
+                                           "TARN_SORT",     "TARN_SORT_REVERSE", "TARN_MOUSE"};
   void SetUp() override { clear(); }
   void TearDown() override { clear(); }
   static void clear() {
@@ -56,7 +57,7 @@ class EnvTest : public ::testing::Test {
 };
 
 TEST_F(EnvTest, ApplyEnv) {
-  const config::Config file{"file-url", "file-key", "5s", "10s", "sheet", false, false};
+  const config::Config file{"file-url", "file-key", "5s", "10s", "sheet", false, false, {}, {}, false, false};
   const struct {
     const char* name;
     std::vector<std::pair<const char*, const char*>> env;
@@ -69,19 +70,27 @@ TEST_F(EnvTest, ApplyEnv) {
         {"TARN_INTERVAL", "abc"},
         {"TARN_TIMEOUT", "1m"},
         {"TARN_MODE", "Line"}},
-       {" https://e ", "k", "abc", "1m", "Line", false, false}},
+       {" https://e ", "k", "abc", "1m", "Line", false, false, {}, {}, false, false}},
       {"empty values ignored", {{"TARN_URL", ""}, {"TARN_MODE", ""}}, file},
       {"true-like switches on",
        {{"TARN_ASCII", "YES"}, {"TARN_NO_COLOR", "on"}},
-       {"file-url", "file-key", "5s", "10s", "sheet", true, true}},
+       {"file-url", "file-key", "5s", "10s", "sheet", true, true, {}, {}, false, false}},
       {"mixed case does not count", {{"TARN_ASCII", "True"}, {"TARN_NO_COLOR", "True"}}, file},
       {"blanks do not count", {{"TARN_ASCII", " 1"}}, file},
       {"NO_COLOR alone",
        {{"NO_COLOR", "1"}},
-       {"file-url", "file-key", "5s", "10s", "sheet", false, true}},
+       {"file-url", "file-key", "5s", "10s", "sheet", false, true, {}, {}, false, false}},
+      {"view settings",
+       {{"TARN_FILTER", "is:online db"}, {"TARN_SORT", "cpu"}, {"TARN_SORT_REVERSE", "yes"},
+        {"TARN_MOUSE", "1"}},
+       {"file-url", "file-key", "5s", "10s", "sheet", false, false, "is:online db", "cpu", true,
+        true}},
+      {"view switches need a true-like value",
+       {{"TARN_SORT_REVERSE", "True"}, {"TARN_MOUSE", "0"}},
+       file},
       {"NO_COLOR false, TARN_NO_COLOR true",
        {{"NO_COLOR", "0"}, {"TARN_NO_COLOR", "TRUE"}},
-       {"file-url", "file-key", "5s", "10s", "sheet", false, true}},
+       {"file-url", "file-key", "5s", "10s", "sheet", false, true, {}, {}, false, false}},
   };
   for (const auto& c : cases) {
     clear();
@@ -93,7 +102,7 @@ TEST_F(EnvTest, ApplyEnv) {
   clear();
   setenv("TARN_ASCII", "false", 1);
   setenv("NO_COLOR", "0", 1);
-  const config::Config on{"", "", "5s", "10s", "sheet", true, true};
+  const config::Config on{"", "", "5s", "10s", "sheet", true, true, {}, {}, false, false};
   EXPECT_EQ(applyEnv(on), on);
 }
 

@@ -1,11 +1,13 @@
 // The fixed texts of the command line.
 #include <fmt/core.h>
 
+#include <string>
 #include <string_view>
 
 #include "config/config.hpp"
 #include "tarn/build_info.hpp"
 #include "tarn/commands.hpp"
+#include "tui/key_help.hpp"
 
 namespace tarn::cli {
 
@@ -31,6 +33,10 @@ void printHelp(std::FILE* out) {
       "  --no-color        disable ANSI color\n"
       "  --once            fetch once and print a summary\n"
       "  --json            with --once, print the summary as one JSON line\n"
+      "  --filter TEXT     show only the servers that match TEXT\n"
+      "  --sort KEY        sort by server, name, status, cpu, ram, disk, net, uptime, expiry\n"
+      "  --sort-reverse    reverse the sort order\n"
+      "  --mouse           use the mouse in the dashboard\n"
       "  --config PATH     config file path\n"
       "\n"
       "Examples:\n"
@@ -79,25 +85,10 @@ void printConfigHelp(std::FILE* out) {
 }
 
 void printKeysHelp(std::FILE* out) {
-  constexpr std::string_view text =
-      "tarn keys\n"
-      "\n"
-      "List layer:\n"
-      "  Up/k, Down/j       select server\n"
-      "  PgUp, PgDn         jump faster\n"
-      "  Enter/o            open selected server detail\n"
-      "  m                  switch line/sheet mode\n"
-      "  r                  refresh now\n"
-      "  d                  open or reload selected server detail data\n"
-      "  a                  toggle ASCII compatibility mode\n"
-      "  q, Ctrl-C          quit\n"
-      "\n"
-      "Detail layer:\n"
-      "  Esc, b, q          return to list layer\n"
-      "  h/l, 1-5, Tab      switch detail tabs\n"
-      "  [, ]               switch time window\n"
-      "  Up/k, Down/j       scroll one card\n"
-      "  PgUp, PgDn         scroll faster\n";
+  std::string text = "tarn keys\n\nList layer:\n";
+  for (const auto line : tui::kListKeyHelp) (text += line) += '\n';
+  text += "\nDetail layer:\n";
+  for (const auto line : tui::kDetailKeyHelp) (text += line) += '\n';
   fmt::print(out, "{}", text);
 }
 

@@ -8,11 +8,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/context.hpp"
 #include "base/result.hpp"
 #include "base/time.hpp"
 #include "komari/client.hpp"
+#include "komari/node_view.hpp"
 #include "komari/records.hpp"
 #include "komari/snapshot.hpp"
 #include "tui/console/key_decoder.hpp"
@@ -87,6 +89,20 @@ struct App {
   // narrower than 100 columns); renderers hand it to what fits their lines.
   draw::Marquee marquee;
   std::map<DetailKey, NodeDetail> nodeDetail;
+
+  // Finding servers. `filter` and `sort` pick and order what the list and
+  // the detail layer's node work on; `shown` holds the snapshot indexes they
+  // give (see view.hpp) and is used only while `viewActive` is set, so that
+  // with neither in use the snapshot's own list is shown as it is.
+  std::string filter;
+  komari::SortKey sort = komari::SortKey::server;
+  bool sortReverse = false;
+  bool viewActive = false;
+  std::vector<std::size_t> shown;
+  bool editingFilter = false;  // the footer is the filter prompt
+  std::string filterBefore;    // what Esc while editing puts back
+  bool help = false;           // the key help card is shown over the body
+  bool mouse = false;          // mouse reports are asked for
 
   std::shared_ptr<Notifier> notifier = std::make_shared<Notifier>();
   std::shared_ptr<BoundedQueue<Empty>> renderCh = std::make_shared<BoundedQueue<Empty>>(1, notifier);
