@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,105 @@ TEST_F(Screen, ResizeRedrawsAtOnce) {
   EXPECT_LE(tarn::base::codePointCount(row), 109U) << s;
   tmux.type("q");
   EXPECT_EQ(exitStatus(), 0);
+}
+
+// The bytes of an SGR mouse press of the left button at 0-based `column`
+// and `row`, as tmux's send-keys -H takes them.
+std::string sgrClick(int column, int row) {
+  const std::string report = "\x1b[<0;" + std::to_string(column + 1) + ";" +
+                             std::to_string(row + 1) + "M";
+  std::string hex;
+  for (unsigned char c : report) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02x ", c);
+    hex += buf;
+  }
+  return hex;
+}
+
+// The index of the first row holding `text`; -1 for none.
+int rowIndex(const std::vector<std::string>& rows, const std::string& text) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (has(rows[i], text)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TEST_F(Screen, FilterSortHelpAndMouse) {
+  tarn::testing::SimProcess sim({"--nodes", "12"});
+  TmuxSession tmux(command(sim.url(), "--line --mouse"), 120, 40);
+  ASSERT_TRUE(tmux.started());
+  std::string s = tmux.waitFor([](const std::string& x) { return has(x, "bsd-edge"); });
+  ASSERT_TRUE(has(s, "web-01")) << s;
+  // The mouse was asked for in SGR mode.
+  EXPECT_EQ(tmux.paneFlag("mouse_sgr_flag"), "1");
+  EXPECT_EQ(tmux.paneFlag("mouse_standard_flag"), "1");
+
+  // "/" opens the prompt in the footer; the list narrows as one types.
+  tmux.type("/");
+  ASSERT_TRUE(tmux.waitForText(" /_")) << tmux.capture();
+  tmux.type("edge");
+  s = tmux.waitFor([](const std::string& x) { return has(x, "FILTER edge  MATCH 3/10"); });
+  ASSERT_TRUE(has(s, "FILTER edge  MATCH 3/10")) << s;
+  EXPECT_TRUE(has(s, " /edge_")) << s;
+  EXPECT_TRUE(has(s, "bsd-edge")) << s;
+  EXPECT_FALSE(has(s, "web-01")) << s;
+  // Enter keeps it; Esc then clears it.
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tmux.waitForText("q quit")) << tmux.capture();
+  EXPECT_TRUE(has(tmux.capture(), "FILTER edge")) << tmux.capture();
+  tmux.sendKeys("Escape");
+  s = tmux.waitFor([](const std::string& x) { return !has(x, "FILTER"); });
+  EXPECT_TRUE(has(s, "web-01")) << s;
+
+  // "s" sorts by name, "S" turns it round.
+  tmux.type("s");
+  s = tmux.waitFor([](const std::string& x) { return has(x, "SORT name"); });
+  ASSERT_TRUE(has(s, "SORT name")) << s;
+  tmux.type("S");
+  ASSERT_TRUE(tmux.waitForText("SORT name rev")) << tmux.capture();
+  auto rows = tmux.rows();
+  const int first = rowIndex(rows, "香港-边缘节点-03");
+  const int later = rowIndex(rows, "bsd-edge");
+  ASSERT_GE(first, 0);
+  EXPECT_GT(later, first) << tmux.capture();
+
+  // "?" shows the key card over the body; any key closes it.
+  tmux.type("?");
+  s = tmux.waitFor([](const std::string& x) { return has(x, " Keys "); });
+  ASSERT_TRUE(has(s, "show these keys")) << s;
+  tmux.type("q");  // closes the card only
+  s = tmux.waitFor([](const std::string& x) { return !has(x, " Keys "); });
+  EXPECT_TRUE(has(s, "SORT name rev")) << s;
+
+  // The selection stayed on bsd-edge, the first match of the filter. A
+  // click on another row selects that one; a second click opens its detail.
+  rows = tmux.rows();
+  EXPECT_TRUE(has(rowWith(tmux.capture(), "bsd-edge"), ">")) << tmux.capture();
+  const int row = rowIndex(rows, "web-01");
+  ASSERT_GE(row, 0) << tmux.capture();
+  tmux.sendKeys("-H " + sgrClick(10, row));
+  s = tmux.waitFor([](const std::string& x) { return has(rowWith(x, "web-01"), ">"); });
+  ASSERT_TRUE(has(rowWith(s, "web-01"), ">")) << s;
+  EXPECT_FALSE(has(s, "VIEW detail")) << s;
+  tmux.sendKeys("-H " + sgrClick(10, row));
+  s = tmux.waitFor([](const std::string& x) { return has(x, "VIEW detail"); });
+  ASSERT_TRUE(has(s, "VIEW detail")) << s;
+  EXPECT_TRUE(has(s, "web-01")) << s;
+  // A click on a tab switches to it.
+  rows = tmux.rows();
+  const int tabs = rowIndex(rows, " 1 overview ");
+  ASSERT_GE(tabs, 0) << tmux.capture();
+  tmux.sendKeys("-H " + sgrClick(static_cast<int>(rows[tabs].find("5 meta")), tabs));
+  ASSERT_TRUE(tmux.waitForText("Identity")) << tmux.capture();
+
+  tmux.type("q");
+  ASSERT_TRUE(tmux.waitForText("VIEW list")) << tmux.capture();
+  tmux.type("q");
+  EXPECT_EQ(exitStatus(), 0);
+  expectRestored(tmux);
+  EXPECT_EQ(tmux.paneFlag("mouse_sgr_flag"), "0");
+  EXPECT_EQ(tmux.paneFlag("mouse_standard_flag"), "0");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "base/text.hpp"
 #include "config/config.hpp"
 #include "config/fs.hpp"
+#include "komari/node_view.hpp"
 #include "tarn/flags.hpp"
 
 namespace tarn::cli {
@@ -16,7 +17,14 @@ base::Status configSet(std::span<const std::string> args) {
   const auto path = config::Edit([&](const config::LoadResult& loaded) -> base::Result<config::Config> {
     // A broken file blocks `set` too, so that a typo is not silently replaced.
     if (!loaded.status) return base::fail(loaded.status.error());
-    return config::Set(loaded.config, args[1], args[2]);
+    auto changed = config::Set(loaded.config, args[1], args[2]);
+    if (!changed) return changed;
+    // The sort keys belong to the server list, which the settings do not know.
+    if (!base::trimSpace(changed->Sort).empty() && !komari::sortKeyNamed(changed->Sort)) {
+      return base::fail("invalid config sort " + base::quote(changed->Sort) + ": use " +
+                        komari::sortKeyList());
+    }
+    return changed;
   });
   if (!path) return base::fail(path.error());
   fmt::print("{}\n", *path);

@@ -33,6 +33,10 @@ enum class Action {
   windowLeft,
   windowRight,
   suspend,
+  filter,
+  sortNext,
+  sortReverse,
+  help,
 };
 
 struct ActionName {
@@ -40,7 +44,7 @@ struct ActionName {
   std::string_view name;
 };
 
-inline constexpr std::array<ActionName, 25> kActionNames{{
+inline constexpr std::array<ActionName, 29> kActionNames{{
     {Action::none, "none"},
     {Action::up, "up"},
     {Action::down, "down"},
@@ -66,6 +70,10 @@ inline constexpr std::array<ActionName, 25> kActionNames{{
     {Action::windowLeft, "window-left"},
     {Action::windowRight, "window-right"},
     {Action::suspend, "suspend"},
+    {Action::filter, "filter"},
+    {Action::sortNext, "sort"},
+    {Action::sortReverse, "sort-reverse"},
+    {Action::help, "help"},
 }};
 
 // The name of an action.

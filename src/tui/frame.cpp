@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tui/detail/layer.hpp"
+#include "tui/help_card.hpp"
 #include "tui/list/header.hpp"
 #include "tui/list/line_layout.hpp"
 #include "tui/list/sheet_layout.hpp"
@@ -36,6 +37,7 @@ std::vector<std::string> frameLines(App& app, int content, int height) {
   } else {
     body = renderSheetBody(app, content, bodyHeight);
   }
+  if (app.help) overlayCard(body, helpCard(app.style, app.detail, content, bodyHeight), content);
   lines.insert(lines.end(), std::make_move_iterator(body.begin()),
                std::make_move_iterator(body.end()));
   lines.push_back(footerLine(app, content));
@@ -69,6 +71,11 @@ std::string composeFrame(App& app, int width, int height) {
                   static_cast<std::size_t>(std::max(height, 1)) * 2 +
               64);
   buf += "\x1b[?25l";
+  // Asked for with every frame, so that it holds again after a suspend
+  // (whose restore turned it off).
+  if (app.mouse) buf += kMouseOnSequence;
+  app.frameWidth = content;
+  app.frameHeight = height;
   writeFrame(buf, width, height, frameLines(app, content, height), app.marquee);
   return buf;
 }

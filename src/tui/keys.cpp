@@ -4,6 +4,12 @@
 #include <chrono>
 #include <cstddef>
 
+#include "komari/node_view.hpp"
+#include "tui/detail/chrome.hpp"
+#include "tui/list/line_layout.hpp"
+#include "tui/list/sheet_layout.hpp"
+#include "tui/state/view.hpp"
+
 namespace tarn::tui {
 
 using namespace tui::console;
@@ -34,7 +40,8 @@ constexpr ByteAction kByteActions[] = {
     {'O', Action::open},          {'q', Action::quit},
     {'Q', Action::quit},          {'r', Action::refresh},
     {'R', Action::refresh},       {'[', Action::windowLeft},
-    {']', Action::windowRight},
+    {']', Action::windowRight},   {'/', Action::filter},  {'s', Action::sortNext},
+    {'S', Action::sortReverse},   {'?', Action::help},
 };
 
 Action byteAction(unsigned char b) {
@@ -73,6 +80,8 @@ Action keyAction(const Key& key) {
       return Action::top;
     case KeyKind::end:
       return Action::bottom;
+    case KeyKind::f1:
+      return Action::help;
     default:
       return Action::none;
   }
@@ -134,7 +143,7 @@ void readKeys(std::shared_ptr<BoundedQueue<Key>> keyCh, std::shared_ptr<KeyStrea
 }
 
 void clampSelection(App& app) {
-  const auto count = static_cast<int>(app.snapshot.Nodes.size());
+  const int count = shownCount(app);
   if (count == 0) {
     app.selected = 0;
     app.scroll = 0;
@@ -151,14 +160,7 @@ namespace {
 constexpr int kTabs = static_cast<int>(detailTabs.size());
 constexpr int kWindows = static_cast<int>(detailWindows.size());
 
-bool hasNodes(const App& app) { return !app.snapshot.Nodes.empty(); }
-
-// The UUID of the node at `selected`; empty when that is outside the list.
-std::string selectedUUID(const App& app) {
-  const auto& nodes = app.snapshot.Nodes;
-  if (app.selected < 0 || app.selected >= static_cast<int>(nodes.size())) return {};
-  return nodes[static_cast<std::size_t>(app.selected)].UUID;
-}
+bool hasNodes(const App& app) { return shownCount(app) > 0; }
 
 void openDetail(App& app, const base::Context& ctx, KeyEffects& effects, bool force) {
   if (!hasNodes(app)) return;
@@ -203,7 +205,7 @@ void apply(App& app, const base::Context& ctx, Action action, KeyEffects& effect
       if (detail) {
         app.scroll = 1 << 30;  // the detail layer clamps it to its last page
       } else {
-        app.selected = static_cast<int>(app.snapshot.Nodes.size()) - 1;
+        app.selected = shownCount(app) - 1;
       }
       return;
     case Action::open:
@@ -224,7 +226,30 @@ void apply(App& app, const base::Context& ctx, Action action, KeyEffects& effect
       app.quit = true;
       return;
     case Action::back:
-      if (detail) closeDetail(app);
+      if (detail) {
+        closeDetail(app);
+      } else if (filtering(app)) {
+        app.filter.clear();
+        updateView(app);
+      }
+      return;
+    case Action::filter:
+      if (detail) return;
+      app.editingFilter = true;
+      app.filterBefore = app.filter;
+      return;
+    case Action::sortNext:
+    case Action::sortReverse:
+      if (detail) return;
+      if (action == Action::sortNext) {
+        app.sort = komari::nextSortKey(app.sort);
+      } else {
+        app.sortReverse = !app.sortReverse;
+      }
+      updateView(app);
+      return;
+    case Action::help:
+      app.help = true;
       return;
     case Action::mode:
       if (!detail) app.mode = app.mode == Mode::line ? Mode::sheet : Mode::line;
@@ -281,7 +306,98 @@ void handleAction(App& app, const base::Context& ctx, Action action, KeyEffects&
   effects.fetchDetail(ctx, selectedUUID(app), false);
 }
 
+namespace {
+
+// The header lines above every body, where mouse rows start counting.
+constexpr int kFrameHeaderLines = 4;
+
+// Drops the last UTF-8 character of `s`.
+void dropLastCharacter(std::string& s) {
+  while (!s.empty()) {
+    const auto b = static_cast<unsigned char>(s.back());
+    s.pop_back();
+    if ((b & 0xc0) != 0x80) return;  // not a continuation byte: a whole character is gone
+  }
+}
+
+// A key while the filter prompt is open: text edits the filter, which the
+// list follows as it is typed.
+void editFilter(App& app, const base::Context& ctx, const Key& key, KeyEffects& effects) {
+  switch (key.kind) {
+    case KeyKind::character:
+      app.filter += key.text;
+      break;
+    case KeyKind::escape:
+      app.filter = app.filterBefore;
+      app.editingFilter = false;
+      break;
+    case KeyKind::control:
+      switch (key.byte) {
+        case 8:
+        case 127:
+          dropLastCharacter(app.filter);
+          break;
+        case 21:  // Ctrl-U
+          app.filter.clear();
+          break;
+        case 10:
+        case 13:
+          app.editingFilter = false;
+          return;
+        case 3:
+        case 26:
+          // Quitting and suspending work while typing too.
+          return handleAction(app, ctx, keyAction(key), effects);
+        default:
+          return;
+      }
+      break;
+    default:
+      return;
+  }
+  updateView(app);
+  clampSelection(app);
+}
+
+// A mouse report: clicks select and open servers or switch tabs, the wheel
+// moves the selection or scrolls.
+void handleMouse(App& app, const base::Context& ctx, const MouseReport& m,
+                 KeyEffects& effects) {
+  if (!m.press || m.motion) return;
+  if (m.button == MouseButton::wheelUp) return handleAction(app, ctx, Action::up, effects);
+  if (m.button == MouseButton::wheelDown) return handleAction(app, ctx, Action::down, effects);
+  if (m.button != MouseButton::left) return;
+  const int bodyRow = m.row - kFrameHeaderLines;
+  if (app.detail) {
+    if (bodyRow != detail::kTabBarRow) return;
+    const int tab = detail::detailTabAt(m.column);
+    if (tab < 0) return;
+    return handleAction(app, ctx, static_cast<Action>(static_cast<int>(Action::tab1) + tab),
+                        effects);
+  }
+  const int bodyHeight = app.frameHeight - kFrameHeaderLines - 1;
+  if (bodyRow < 0 || bodyRow >= bodyHeight) return;
+  const int at = app.mode == Mode::line
+                     ? list::lineNodeAt(app, bodyRow)
+                     : list::sheetNodeAt(app, app.frameWidth, bodyRow, m.column);
+  if (at < 0) return;
+  if (at == app.selected) return handleAction(app, ctx, Action::open, effects);
+  app.selected = at;
+  handleAction(app, ctx, Action::none, effects);
+}
+
+}  // namespace
+
 void handleKey(App& app, const base::Context& ctx, const Key& key, KeyEffects& effects) {
+  if (app.help) {
+    // Any key closes the help card and does nothing else; the pointer moving
+    // or a button let go is no key.
+    if (key.kind == KeyKind::mouse && (!key.mouse.press || key.mouse.motion)) return;
+    app.help = false;
+    return;
+  }
+  if (app.editingFilter) return editFilter(app, ctx, key, effects);
+  if (key.kind == KeyKind::mouse) return handleMouse(app, ctx, key.mouse, effects);
   handleAction(app, ctx, keyAction(key), effects);
 }
 

@@ -11,6 +11,7 @@
 
 #include "tui/console/console_testing.hpp"
 #include "tui/console/key_decoder.hpp"
+#include "tui/state/view.hpp"
 
 namespace tarn::tui {
 
@@ -481,6 +482,191 @@ TEST(KeyStream, WakesTheLoopWhenAWaitStarts) {
   EXPECT_EQ(notifier->generation(), before);
   stream.feed("\x1b[");
   EXPECT_NE(notifier->generation(), before);
+}
+
+// Four servers, "web-1" offline; names hold a CJK one.
+App namedFleet() {
+  App app;
+  for (const char* name : {"web-1", "东京", "db", "web-2"}) {
+    komari::Node node;
+    node.UUID = std::string("id-") + name;
+    node.Name = name;
+    app.snapshot.Nodes.push_back(node);
+    app.snapshot.Status[node.UUID].Online = std::string_view(name) != "web-1";
+  }
+  return app;
+}
+
+// Decodes `bytes` into keys and hands each to handleKey, as the loop does
+// (a lone ESC at the end counts as Esc, as once its wait is over).
+void typeKeys(App& app, std::string_view bytes, RecordingEffects& fx) {
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  decoder.feed(bytes, keys);
+  decoder.flush(keys);
+  for (const auto& key : keys) handleKey(app, base::Context::background(), key, fx);
+}
+
+std::vector<std::string> shownNames(const App& app) {
+  std::vector<std::string> out;
+  for (int i = 0; i < shownCount(app); ++i) out.push_back(shownNode(app, i)->Name);
+  return out;
+}
+
+struct PromptCase {
+  const char* name;
+  std::string before;  // keys typed first, when the prompt is not open yet
+  std::string keys;
+  std::string filter;
+  bool editing;
+  std::vector<std::string> shown;
+  std::string selected;  // name of the selected server
+};
+
+TEST(FilterPrompt, EditsAndNarrowsTheList) {
+  const std::vector<std::string> all{"web-1", "东京", "db", "web-2"};
+  const PromptCase cases[] = {
+      {"TypingNarrows", "", "/we", "we", true, {"web-1", "web-2"}, "web-1"},
+      {"EnterKeeps", "", "/we\r", "we", false, {"web-1", "web-2"}, "web-1"},
+      {"KeysActAgainAfterEnter", "", "/we\rj", "we", false, {"web-1", "web-2"}, "web-2"},
+      {"KeysAreTextWhileEditing", "", "/jq", "jq", true, {}, ""},
+      {"Utf8Text", "", "/东", "东", true, {"东京"}, "东京"},
+      {"BackspaceOverMultiByte", "", "/东京\x7f", "东", true, {"东京"}, "东京"},
+      {"BackspaceOnEmpty", "", "/\x7f\x7f", "", true, all, "web-1"},
+      {"CtrlUClears", "", "/web\x15", "", true, all, "web-1"},
+      {"EscPutsBackTheEarlierFilter", "/db\r", "/x" + esc, "db", false, {"db"}, "db"},
+      {"EscTwiceClears", "/db\r", "/x" + esc + esc, "", false, all, "db"},
+      {"EscInListClears", "/is:offline\r", esc, "", false, all, "web-1"},
+      {"StateWords", "", "/is:online\r", "is:online", false, {"东京", "db", "web-2"}, "东京"},
+      {"SelectionStaysWhileShown", "jjj", "/web", "web", true, {"web-1", "web-2"}, "web-2"},
+      {"SelectionToFirstWhenHidden", "jj", "/web", "web", true, {"web-1", "web-2"}, "web-1"},
+      {"CursorKeysIgnoredWhileEditing", "", "/d" + esc + "[A" + esc + "[H", "d", true, {"db"},
+       "db"},
+  };
+  for (const auto& c : cases) {
+    App app = namedFleet();
+    RecordingEffects fx;
+    fx.app = &app;
+    typeKeys(app, c.before, fx);
+    typeKeys(app, c.keys, fx);
+    EXPECT_EQ(app.filter, c.filter) << c.name;
+    EXPECT_EQ(app.editingFilter, c.editing) << c.name;
+    EXPECT_EQ(shownNames(app), c.shown) << c.name;
+    const komari::Node* sel = shownNode(app, app.selected);
+    EXPECT_EQ(sel != nullptr ? sel->Name : "", c.selected) << c.name;
+    EXPECT_FALSE(app.quit) << c.name;
+  }
+}
+
+TEST(FilterPrompt, CtrlCStillQuitsAndDetailHasNoPrompt) {
+  App app = namedFleet();
+  RecordingEffects fx;
+  fx.app = &app;
+  typeKeys(app, "/we\x03", fx);
+  EXPECT_TRUE(app.quit);
+
+  app = namedFleet();
+  app.detail = true;
+  typeKeys(app, "/", fx);
+  EXPECT_FALSE(app.editingFilter);
+}
+
+TEST(SortKeys, StepReverseAndKeepTheSelection) {
+  App app = namedFleet();
+  RecordingEffects fx;
+  fx.app = &app;
+  typeKeys(app, "jj", fx);  // on "db"
+  typeKeys(app, "s", fx);
+  EXPECT_EQ(app.sort, komari::SortKey::name);
+  EXPECT_EQ(shownNames(app), (std::vector<std::string>{"db", "web-1", "web-2", "东京"}));
+  EXPECT_EQ(shownNode(app, app.selected)->Name, "db");
+  typeKeys(app, "S", fx);
+  EXPECT_EQ(shownNames(app), (std::vector<std::string>{"东京", "web-2", "web-1", "db"}));
+  EXPECT_EQ(shownNode(app, app.selected)->Name, "db");
+  typeKeys(app, "s", fx);  // status, still reversed: online first
+  EXPECT_EQ(app.sort, komari::SortKey::status);
+  EXPECT_EQ(shownNames(app), (std::vector<std::string>{"东京", "db", "web-2", "web-1"}));
+  typeKeys(app, "Sssssss" "s", fx);  // back to server order, not reversed
+  EXPECT_EQ(app.sort, komari::SortKey::server);
+  EXPECT_FALSE(app.viewActive);
+  EXPECT_EQ(shownNames(app), (std::vector<std::string>{"web-1", "东京", "db", "web-2"}));
+  // In the detail layer the sort keys do nothing.
+  app.detail = true;
+  typeKeys(app, "sS", fx);
+  EXPECT_EQ(app.sort, komari::SortKey::server);
+  EXPECT_FALSE(app.sortReverse);
+}
+
+TEST(HelpCard, OpensWithEitherKeyAndAnyKeyClosesIt) {
+  for (const std::string& open : {std::string("?"), esc + "OP", esc + "[11~"}) {
+    App app = namedFleet();
+    RecordingEffects fx;
+    fx.app = &app;
+    typeKeys(app, open, fx);
+    EXPECT_TRUE(app.help) << open;
+    // The closing key does nothing else: "q" would quit, "j" move.
+    typeKeys(app, "q", fx);
+    EXPECT_FALSE(app.help);
+    EXPECT_FALSE(app.quit);
+    typeKeys(app, "?j", fx);
+    EXPECT_FALSE(app.help);
+    EXPECT_EQ(app.selected, 0);
+    // A mouse release or move is no key; a click is.
+    typeKeys(app, "?" + esc + "[<0;5;5m" + esc + "[<32;6;6M", fx);
+    EXPECT_TRUE(app.help);
+    typeKeys(app, esc + "[<0;5;5M", fx);
+    EXPECT_FALSE(app.help);
+  }
+}
+
+std::string click(int column, int row) {
+  return "\x1b[<0;" + std::to_string(column + 1) + ";" + std::to_string(row + 1) + "M";
+}
+
+TEST(Mouse, ClicksSelectAndOpenWheelMoves) {
+  App app = namedFleet();
+  RecordingEffects fx;
+  fx.app = &app;
+  // A 120-column frame: two cards of 58 columns with a 2-column gap to a
+  // row, 9 lines high, below the 4 header lines.
+  app.frameWidth = 119;
+  app.frameHeight = 40;
+  typeKeys(app, click(65, 5), fx);  // second card
+  EXPECT_EQ(app.selected, 1);
+  EXPECT_FALSE(app.detail);
+  typeKeys(app, click(58, 5), fx);  // the gap between cards
+  EXPECT_EQ(app.selected, 1);
+  typeKeys(app, click(2, 14), fx);  // first card of the second row
+  EXPECT_EQ(app.selected, 2);
+  typeKeys(app, click(2, 2), fx);  // the header
+  EXPECT_EQ(app.selected, 2);
+  typeKeys(app, "\x1b[<64;1;10M", fx);  // wheel up
+  EXPECT_EQ(app.selected, 1);
+  typeKeys(app, "\x1b[<65;1;10M\x1b[<65;1;10M", fx);
+  EXPECT_EQ(app.selected, 3);
+  EXPECT_TRUE(fx.fetches.empty());
+  typeKeys(app, click(65, 14), fx);  // the selected one again opens it
+  EXPECT_TRUE(app.detail);
+  ASSERT_EQ(fx.fetches.size(), 1U);
+  EXPECT_EQ(fx.fetches[0].uuid, "id-web-2");
+
+  // In the detail layer the tab bar is the third chrome line (row 6).
+  typeKeys(app, click(30, 6), fx);  // " 3 history "
+  EXPECT_EQ(app.tab, 2);
+  typeKeys(app, click(0, 6), fx);
+  EXPECT_EQ(app.tab, 0);
+  typeKeys(app, "\x1b[<65;1;10M", fx);
+  EXPECT_EQ(app.scroll, 7);
+
+  // The table: three heading lines, then one row per server.
+  app = namedFleet();
+  app.mode = Mode::line;
+  app.frameWidth = 79;
+  app.frameHeight = 24;
+  typeKeys(app, click(10, 4 + 3 + 2), fx);
+  EXPECT_EQ(app.selected, 2);
+  typeKeys(app, click(10, 4 + 3 + 7), fx);  // below the last row
+  EXPECT_EQ(app.selected, 2);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "komari/decode.hpp"
 #include "tui/frame.hpp"
 #include "tui/keys.hpp"
+#include "tui/state/view.hpp"
 #include "tui/console/memory.hpp"
 #include "tui/ticker.hpp"
 #include "tui/worker.hpp"
@@ -239,12 +240,11 @@ std::optional<base::Error> EventLoop::act(Source source, const base::Context& ct
       app_.fetching = false;
       app_.err = std::move(result->err);
       if (!app_.err) {
+        const std::string keep = selectedUUID(app_);
         std::swap(app_.snapshot, result->snapshot);  // the result keeps the old one
+        updateView(app_, keep);
         clampSelection(app_);
-        if (app_.detail && !app_.snapshot.Nodes.empty()) {
-          fetchDetail(loopCtx, app_.snapshot.Nodes[static_cast<std::size_t>(app_.selected)].UUID,
-                      false);
-        }
+        if (app_.detail && shownCount(app_) > 0) fetchDetail(loopCtx, selectedUUID(app_), false);
       }
       render();
       // The old snapshot (for a big fleet, tens of thousands of records) is

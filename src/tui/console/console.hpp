@@ -25,8 +25,14 @@ inline constexpr TerminalSize kFallbackSize{100, 30};
 
 // Written on entry: alternate screen, cursor hidden, automatic wrap off.
 inline constexpr std::string_view kEnterSequence = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-// Written on restore: wrap on, cursor shown, normal screen, attributes reset.
-inline constexpr std::string_view kRestoreSequence = "\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[0m";
+// Written on restore: mouse reports off, wrap on, cursor shown, normal
+// screen, attributes reset. The mouse is turned off whether or not it was on,
+// so that no way out leaves the terminal reporting it.
+inline constexpr std::string_view kRestoreSequence =
+    "\x1b[?1006l\x1b[?1000l\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[0m";
+// Asks for mouse reports: button presses and releases (1000) in the SGR
+// encoding (1006).
+inline constexpr std::string_view kMouseOnSequence = "\x1b[?1000h\x1b[?1006h";
 
 // Undoes what an install operation set up; safe to call more than once.
 using StopFn = std::function<void()>;

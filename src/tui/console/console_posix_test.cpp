@@ -119,7 +119,8 @@ TEST(PosixConsole, EntersAndRestores) {
 
   console->restore();
   EXPECT_TRUE(sameModes(pty.modes(), before));
-  EXPECT_EQ(pty.drain(), "\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[0m");
+  // Mouse reports off (in case the dashboard asked for them), then the rest.
+  EXPECT_EQ(pty.drain(), "\x1b[?1006l\x1b[?1000l\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[0m");
 
   // Nothing more once restored: no second restore, no stray frame.
   console->restore();

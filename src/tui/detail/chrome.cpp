@@ -63,6 +63,17 @@ std::string detailTabLine(const Style& style, int width, int tab, Marquee marque
   return fitLine(line, width, marquee);
 }
 
+int detailTabAt(int column) {
+  int start = 0;
+  for (std::size_t i = 0; i < detailTabs.size(); ++i) {
+    // " N name " (or "[N name]" when selected without colour) and one blank.
+    const int width = static_cast<int>(detailTabs[i].size()) + 4;
+    if (column >= start && column < start + width) return static_cast<int>(i);
+    start += width + 1;
+  }
+  return -1;
+}
+
 std::string detailWindowLine(const Style& style, int width, int window, Marquee marquee) {
   std::string line = style.dim(" window ");
   for (std::size_t i = 0; i < detailWindows.size(); ++i) {

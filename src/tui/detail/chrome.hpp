@@ -39,4 +39,9 @@ std::vector<DetailSection> detailSections(const state::App& app, const komari::N
 std::vector<std::string> detailContentLines(const state::App& app, int width,
                                             const komari::Node& node, const komari::Status& status);
 
+// The row of the tab bar among the chrome lines.
+inline constexpr int kTabBarRow = 2;
+// The tab whose label covers `column` of the tab bar; -1 for none.
+int detailTabAt(int column);
+
 }  // namespace tarn::tui::detail

@@ -1,6 +1,7 @@
 // One server's detail screen: four chrome lines over a scrolling grid of
 // section cards whose contents depend on the current tab.
 
+#include "tui/state/view.hpp"
 #include "tui/detail/layer.hpp"
 
 #include <fmt/format.h>
@@ -81,15 +82,13 @@ std::vector<std::string> detailContentLines(const App& app, int width, const kom
 
 std::vector<std::string> renderDetailBody(App& app, int width, int height) {
   if (height <= 0) return {};
-  const std::vector<komari::Node>& nodes = app.snapshot.Nodes;
-  if (nodes.empty()) {
-    return fillBody({app.loading ? "Loading nodes..." : "No nodes returned by Komari."}, width,
-                    height, app.marquee);
+  if (const auto empty = emptyBodyText(app); !empty.empty()) {
+    return fillBody({std::string(empty)}, width, height, app.marquee);
   }
-  const int count = static_cast<int>(nodes.size());
+  const int count = shownCount(app);
   if (app.selected >= count) app.selected = count - 1;
   if (app.selected < 0) app.selected = 0;
-  const komari::Node& node = nodes[static_cast<std::size_t>(app.selected)];
+  const komari::Node& node = *shownNode(app, app.selected);
   const auto found = app.snapshot.Status.find(node.UUID);
   const komari::Status& status =
       found != app.snapshot.Status.end() ? found->second : zeroStatus();

@@ -1,6 +1,7 @@
 // The title bar, counts, traffic and context lines above every body, and the
 // key-hint footer below it.
 
+#include "tui/state/view.hpp"
 #include "tui/list/header.hpp"
 
 #include <fmt/format.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/text.hpp"
+#include "komari/node_view.hpp"
 #include "tui/draw/format.hpp"
 #include "tui/state/record_format.hpp"
 #include "tui/draw/text.hpp"
@@ -94,18 +96,27 @@ std::string contextLine(const App& app, int width) {
     line += headerChip(app, "mode",
                        fmt::format("{}/{}", modeName(app.mode), st.ASCII ? "ascii" : "utf8"));
   } else {
-    const auto& nodes = app.snapshot.Nodes;
-    const bool valid = app.selected >= 0 && static_cast<std::size_t>(app.selected) < nodes.size();
+    const komari::Node* node = shownNode(app, app.selected);
     line = headerChip(app, "view", "detail");
     line += "  ";
-    line += headerChip(
-        app, "node",
-        valid ? nodeLabel(app, nodes[static_cast<std::size_t>(app.selected)]) : std::string("-"));
+    line += headerChip(app, "node", node != nullptr ? nodeLabel(app, *node) : std::string("-"));
   }
   line += "  ";
   line += headerChip(app, "komari", komariVersion);
   line += "  ";
   line += headerChip(app, "rpc", rpcVersion);
+  if (app.sort != komari::SortKey::server || app.sortReverse) {
+    line += "  ";
+    std::string sort(komari::sortKeyName(app.sort));
+    if (app.sortReverse) sort += " rev";
+    line += headerChip(app, "sort", sort);
+  }
+  if (filtering(app)) {
+    line += "  ";
+    line += headerChip(app, "filter", st.text(app.filter));
+    line += "  ";
+    line += headerChip(app, "match", fmt::format("{}/{}", shownCount(app), app.snapshot.Nodes.size()));
+  }
   return fitLine(line, width, app.marquee);
 }
 
@@ -176,6 +187,9 @@ std::vector<std::string> headerLines(const App& app, int width) {
 }
 
 std::string footerLine(const App& app, int width) {
+  if (app.editingFilter) {
+    return app.style.inverse(cleanLine(" /" + app.style.text(app.filter) + "_", width));
+  }
   return app.style.inverse(cleanLine(app.detail ? kDetailFooter : kListFooter, width));
 }
 

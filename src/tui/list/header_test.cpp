@@ -7,6 +7,7 @@
 
 #include "tui/list/list_testing.hpp"
 #include "tui/draw/text.hpp"
+#include "tui/state/view.hpp"
 
 namespace tarn::tui::list {
 
@@ -170,6 +171,77 @@ TEST(HeaderLines, DetailLayerContext) {
   app.detail = true;
   app.selected = 7;
   EXPECT_EQ(headerLines(app, 80)[3], pad("VIEW detail  NODE -  KOMARI 1.1.0  RPC 2.0", 80));
+}
+
+TEST(HeaderLines, SortAndFilterChips) {
+  App app = readyApp();
+  app.snapshot.Status["uuid-1"].Online = false;
+  const struct {
+    const char* name;
+    komari::SortKey sort;
+    bool reverse;
+    const char* filter;
+    int width;
+    std::string want;
+  } cases[] = {
+      {"None", komari::SortKey::server, false, "", 100,
+       "VIEW list  MODE sheet/utf8  KOMARI 1.1.0  RPC 2.0"},
+      {"Sort", komari::SortKey::cpu, false, "", 100,
+       "VIEW list  MODE sheet/utf8  KOMARI 1.1.0  RPC 2.0  SORT cpu"},
+      {"SortReversed", komari::SortKey::name, true, "", 100,
+       "VIEW list  MODE sheet/utf8  KOMARI 1.1.0  RPC 2.0  SORT name rev"},
+      {"ServerOrderReversed", komari::SortKey::server, true, "", 100,
+       "VIEW list  MODE sheet/utf8  KOMARI 1.1.0  RPC 2.0  SORT server rev"},
+      {"Filter", komari::SortKey::server, false, "n2", 100,
+       "VIEW list  MODE sheet/utf8  KOMARI 1.1.0  RPC 2.0  FILTER n2  MATCH 1/3"},
+      {"Both", komari::SortKey::uptime, false, "is:online", 100,
+       "VIEW list  MODE sheet/utf8  KOMARI 1.1.0  RPC 2.0  SORT uptime  FILTER is:online  MATCH "
+       "2/3"},
+      {"NoMatch", komari::SortKey::server, false, "zz", 100,
+       "VIEW list  MODE sheet/utf8  KOMARI 1.1.0  RPC 2.0  FILTER zz  MATCH 0/3"},
+      {"FilterTextCleaned", komari::SortKey::server, false, "a\x1b[2Jb", 100,
+       "VIEW list  MODE sheet/utf8  KOMARI 1.1.0  RPC 2.0  FILTER a?[2Jb  MATCH 0/3"},
+      {"Clipped", komari::SortKey::cpu, false, "n2", 60,
+       "VIEW list  MODE sheet/utf8  KOMARI 1.1.0  RPC 2.0  SORT cpu…"},
+  };
+  for (const auto& c : cases) {
+    app.sort = c.sort;
+    app.sortReverse = c.reverse;
+    app.filter = c.filter;
+    updateView(app);
+    EXPECT_EQ(headerLines(app, c.width)[3], pad(c.want, c.width)) << c.name;
+  }
+}
+
+TEST(HeaderLines, ChipsInColourAndInTheDetailLayer) {
+  App app = readyApp();
+  app.style.NoColor = false;
+  app.sort = komari::SortKey::disk;
+  app.sortReverse = true;
+  app.filter = "n2";
+  updateView(app);
+  app.detail = true;
+  const std::string d = "\x1b[2m", r = "\x1b[0m";
+  EXPECT_EQ(headerLines(app, 120)[3],
+            pad(d + "VIEW" + r + " detail  " + d + "NODE" + r + " DE n2  " + d + "KOMARI" + r +
+                    " 1.1.0  " + d + "RPC" + r + " 2.0  " + d + "SORT" + r + " disk rev  " + d +
+                    "FILTER" + r + " n2  " + d + "MATCH" + r + " 1/3",
+                120 + 7 * 8));
+}
+
+TEST(FooterLine, FilterPromptInEveryMode) {
+  App app = readyApp();
+  app.editingFilter = true;
+  app.filter = "东京 db";
+  for (const Mode mode : {Mode::sheet, Mode::line}) {
+    app.mode = mode;
+    EXPECT_EQ(footerLine(app, 40), " /东京 db_");
+  }
+  app.style.NoColor = false;
+  EXPECT_EQ(footerLine(app, 40), "\x1b[7m /东京 db_\x1b[0m");
+  app.filter = "a\x1b]52;c;x\x07";
+  app.style.NoColor = true;
+  EXPECT_EQ(footerLine(app, 40), " /a?]52;c;x?_");
 }
 
 TEST(HeaderLines, AsciiAndLineMode) {

@@ -15,6 +15,7 @@
 #include "tui/draw/format.hpp"
 #include "tui/state/record_format.hpp"
 #include "tui/list/header.hpp"
+#include "tui/state/view.hpp"
 #include "tui/draw/text.hpp"
 
 namespace tarn::tui::list {
@@ -146,7 +147,7 @@ std::string lineTableColumns(const App& app, int width, bool row, bool selected,
 std::vector<std::string> lineTableHeader(const App& app, int width) {
   const Style& st = app.style;
   const std::string title =
-      "Servers " + st.dim(fmt::format("({} nodes)", app.snapshot.Nodes.size()));
+      "Servers " + st.dim(fmt::format("({} nodes)", shownCount(app)));
   return {st.bold(fitLine(title, width, app.marquee)),
           st.dim(fitLine(headerColumns(width), width, app.marquee)),
           st.dim(fitLine(st.separator(std::max(width, 0)), width, app.marquee))};
@@ -162,7 +163,7 @@ std::string lineTableRow(const App& app, int index, int width, const komari::Nod
 }
 
 void adjustScroll(App& app, int visible) {
-  const int n = static_cast<int>(app.snapshot.Nodes.size());
+  const int n = shownCount(app);
   if (app.scroll > app.selected) app.scroll = app.selected;
   if (app.selected >= app.scroll + visible) app.scroll = app.selected - visible + 1;
   if (app.scroll < 0) app.scroll = 0;
@@ -172,12 +173,10 @@ void adjustScroll(App& app, int visible) {
 
 std::vector<std::string> renderLineBody(App& app, int width, int height) {
   if (height <= 0) return {};
-  const std::vector<komari::Node>& nodes = app.snapshot.Nodes;
-  if (nodes.empty()) {
-    return fillBody({app.loading ? "Loading nodes..." : "No nodes returned by Komari."}, width,
-                    height, app.marquee);
+  if (const auto empty = emptyBodyText(app); !empty.empty()) {
+    return fillBody({std::string(empty)}, width, height, app.marquee);
   }
-  const int n = static_cast<int>(nodes.size());
+  const int n = shownCount(app);
   app.selected = std::clamp(app.selected, 0, n - 1);
 
   std::vector<std::string> lines = lineTableHeader(app, width);
@@ -186,9 +185,15 @@ std::vector<std::string> renderLineBody(App& app, int width, int height) {
   const int last = std::min(app.scroll + visible, n);
   lines.reserve(lines.size() + static_cast<std::size_t>(std::max(last - app.scroll, 0)));
   for (int i = app.scroll; i < last; ++i) {
-    lines.push_back(lineTableRow(app, i, width, nodes[static_cast<std::size_t>(i)]));
+    lines.push_back(lineTableRow(app, i, width, *shownNode(app, i)));
   }
   return fittedBody(std::move(lines), width, height);
+}
+
+int lineNodeAt(const App& app, int bodyRow) {
+  if (bodyRow < kHeaderLines) return -1;
+  const int at = app.scroll + bodyRow - kHeaderLines;
+  return at < shownCount(app) ? at : -1;
 }
 
 }  // namespace tarn::tui::list

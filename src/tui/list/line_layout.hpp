@@ -26,4 +26,8 @@ std::string lineTableColumns(const state::App& app, int width, bool row, bool se
 // without scrolling past the last full page.
 void adjustScroll(state::App& app, int visible);
 
+// The position among the shown servers of the table row at body row
+// `bodyRow` as the last frame drew it; -1 for none.
+int lineNodeAt(const state::App& app, int bodyRow);
+
 }  // namespace tarn::tui::list

@@ -13,6 +13,7 @@
 #include "base/text.hpp"
 #include "tui/draw/format.hpp"
 #include "tui/state/record_format.hpp"
+#include "tui/state/view.hpp"
 #include "tui/list/header.hpp"
 #include "tui/draw/text.hpp"
 
@@ -131,15 +132,13 @@ std::vector<std::string> nodeCard(const App& app, int index, int width, int heig
 
 std::vector<std::string> renderSheetBody(App& app, int width, int height) {
   if (height <= 0) return {};
-  const std::vector<komari::Node>& nodes = app.snapshot.Nodes;
-  if (nodes.empty()) {
-    return fillBody({app.loading ? "Loading nodes..." : "No nodes returned by Komari."}, width,
-                    height, app.marquee);
+  if (const auto empty = emptyBodyText(app); !empty.empty()) {
+    return fillBody({std::string(empty)}, width, height, app.marquee);
   }
 
   const SheetGrid grid = sheetGrid(width);
   const int c = grid.columns;
-  const int n = static_cast<int>(nodes.size());
+  const int n = shownCount(app);
   const int visible = std::max(1, height / kCardHeight);
   const int rows = (n + c - 1) / c;
 
@@ -158,7 +157,7 @@ std::vector<std::string> renderSheetBody(App& app, int width, int height) {
     for (int k = 0; k < c; ++k) {
       const int i = r * c + k;
       cards[static_cast<std::size_t>(k)] =
-          i < n ? nodeCard(app, i, grid.cardWidth, kCardHeight, nodes[static_cast<std::size_t>(i)])
+          i < n ? nodeCard(app, i, grid.cardWidth, kCardHeight, *shownNode(app, i))
                 : emptyCard(grid.cardWidth, kCardHeight);
     }
     for (int line = 0; line < kCardHeight; ++line) {
@@ -179,6 +178,15 @@ std::vector<std::string> renderSheetBody(App& app, int width, int height) {
     }
   }
   return fittedBody(std::move(lines), width, height);
+}
+
+int sheetNodeAt(const App& app, int width, int bodyRow, int column) {
+  if (bodyRow < 0 || column < 0) return -1;
+  const SheetGrid grid = sheetGrid(width);
+  const int pitch = grid.cardWidth + kCardGap;
+  if (pitch <= 0 || column % pitch >= grid.cardWidth || column / pitch >= grid.columns) return -1;
+  const int at = (app.scroll + bodyRow / kCardHeight) * grid.columns + column / pitch;
+  return at < shownCount(app) ? at : -1;
 }
 
 }  // namespace tarn::tui::list

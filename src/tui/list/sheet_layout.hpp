@@ -13,6 +13,10 @@ namespace tarn::tui::list {
 // Exactly `height` lines, each fitted to `width`.
 std::vector<std::string> renderSheetBody(state::App& app, int width, int height);
 
+// The position among the shown servers of the card at `column` of body row
+// `bodyRow` as the last frame of a `width`-column body drew it; -1 for none.
+int sheetNodeAt(const state::App& app, int width, int bodyRow, int column);
+
 // How many cards share a row of a `width`-column body, and how wide each is.
 struct SheetGrid {
   int columns = 1;

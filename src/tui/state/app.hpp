@@ -103,6 +103,9 @@ struct App {
   std::string filterBefore;    // what Esc while editing puts back
   bool help = false;           // the key help card is shown over the body
   bool mouse = false;          // mouse reports are asked for
+  // The content size of the last frame, where mouse positions are looked up.
+  int frameWidth = 0;
+  int frameHeight = 0;
 
   std::shared_ptr<Notifier> notifier = std::make_shared<Notifier>();
   std::shared_ptr<BoundedQueue<Empty>> renderCh = std::make_shared<BoundedQueue<Empty>>(1, notifier);

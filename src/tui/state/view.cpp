@@ -2,6 +2,14 @@
 
 namespace tarn::tui::state {
 
+std::string_view emptyBodyText(const App& app) {
+  if (app.snapshot.Nodes.empty()) {
+    return app.loading ? "Loading nodes..." : "No nodes returned by Komari.";
+  }
+  if (shownCount(app) == 0) return "No servers match the filter.";
+  return {};
+}
+
 int shownCount(const App& app) {
   return static_cast<int>(app.viewActive ? app.shown.size() : app.snapshot.Nodes.size());
 }

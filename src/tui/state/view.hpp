@@ -2,6 +2,7 @@
 // The servers the list shows, after the filter and the sort, by position.
 
 #include <string>
+#include <string_view>
 
 #include "komari/records.hpp"
 #include "tui/state/app.hpp"
@@ -23,6 +24,11 @@ std::string selectedUUID(const App& app);
 int shownCount(const App& app);
 // The server shown at `position`; nullptr outside 0 .. shownCount - 1.
 const komari::Node* shownNode(const App& app, int position);
+
+// What a body says instead of servers when none is shown: "Loading
+// nodes..." or "No nodes returned by Komari." without any, "No servers
+// match the filter." when the filter lets none through; empty otherwise.
+std::string_view emptyBodyText(const App& app);
 
 // True while a filter is set (the list may then show fewer servers).
 inline bool filtering(const App& app) { return !app.filter.empty(); }

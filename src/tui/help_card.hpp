@@ -1,0 +1,25 @@
+#pragma once
+// The key help card the help key shows over the body.
+
+#include <string>
+#include <vector>
+
+#include "tui/draw/style.hpp"
+
+namespace tarn::tui {
+
+struct Card {
+  int width = 0;  // columns of every line
+  std::vector<std::string> lines;
+};
+
+// The card of the list layer's keys (or the detail layer's), boxed and titled
+// " Keys ", at most `width` columns wide and `height` lines high: longer key
+// lines are clipped, and lines that do not fit below are left out.
+Card helpCard(const draw::Style& style, bool detail, int width, int height);
+
+// Puts `card` in the middle of `body` (lines `width` columns wide): each row
+// the card covers becomes blanks, the card line and blanks.
+void overlayCard(std::vector<std::string>& body, const Card& card, int width);
+
+}  // namespace tarn::tui
