@@ -12,6 +12,7 @@
 #include "base/text.hpp"
 #include "komari/client.hpp"
 #include "komari/node_view.hpp"
+#include "tarn/check.hpp"
 #include "tarn/commands.hpp"
 #include "tarn/flags.hpp"
 #include "tarn/json_report.hpp"
@@ -280,6 +281,7 @@ int run(int argc, char** argv) {
       return 0;
     }
     if (first == "update") return finish(handleUpdate(tail));
+    if (first == "check") return runCheck(tail);
     if (first == "config") return finish(handleConfig(tail));
     if (first == "help" || first == "--help" || first == "-h") return finish(handleHelp(tail));
     if (!first.empty() && first.front() != '-') {

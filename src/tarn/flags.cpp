@@ -37,6 +37,8 @@ void FlagSet::durationFlag(std::string name, base::Duration* target, base::Durat
 
 void FlagSet::setUsage(UsageAction usage) { usage_ = std::move(usage); }
 
+void FlagSet::setErrorAction(ErrorAction action) { errorAction_ = std::move(action); }
+
 void FlagSet::setOutput(std::FILE* out, std::FILE* err) {
   out_ = out;
   err_ = err;
@@ -105,6 +107,10 @@ void FlagSet::printDefaults(std::FILE* to) const {
 }
 
 ParseOutcome FlagSet::fail(const std::string& message) {
+  if (errorAction_) {
+    errorAction_(message);
+    return ParseOutcome::error;
+  }
   fmt::print(err_, "{}\n", message);
   if (usage_) {
     usage_(err_);

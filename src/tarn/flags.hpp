@@ -45,6 +45,10 @@ class FlagSet {
 
   // Replaces the default usage text (the flag listing).
   void setUsage(UsageAction usage);
+  // Receives the message of a syntax error instead of the error stream,
+  // which then gets neither the message nor the usage text.
+  using ErrorAction = std::function<void(const std::string&)>;
+  void setErrorAction(ErrorAction action);
   // Where help output (out) and error lines with the usage after them (err)
   // go; stdout and stderr unless changed.
   void setOutput(std::FILE* out, std::FILE* err);
@@ -80,6 +84,7 @@ class FlagSet {
   std::string name_;
   std::vector<Flag> flags_;
   UsageAction usage_;
+  ErrorAction errorAction_;
   std::FILE* out_ = stdout;
   std::FILE* err_ = stderr;
   std::vector<std::string> rest_;
