@@ -4,14 +4,22 @@
 #                                               .zip with tarn.exe for windows)
 #   <out>/checksums.txt                       (sha256sum format, every archive in <out>)
 #
+# With --deb it makes a Debian package instead:
+#   <out>/tarn_<version>_<arch>.deb           (the stripped program, the manual page, the
+#                                               shell completions and README.md under /usr)
+#
 # Usage: scripts/release.sh [--out DIR] [--binary FILE] [--version VERSION]
-#                           [--os OS] [--arch ARCH] [--build-dir DIR]
+#                           [--os OS] [--arch ARCH] [--build-dir DIR] [--deb]
 #   --out DIR        where the archives go (default: dist/ in the source tree)
 #   --binary FILE    package FILE as the executable instead of building one
 #   --version V      release number without a leading "v" (default: the build's
 #                    TARN_VERSION, or the project version in CMakeLists.txt)
 #   --os, --arch     platform names (default: this machine's, as Go names them)
-#   --build-dir DIR  where the Release build happens (default: build/dist-release)
+#   --build-dir DIR  where the Release build happens (default: build/dist-release);
+#                    with --deb, a folder that holds a configured build already is
+#                    packaged as it is
+#   --deb            make the Debian package (needs dpkg-dev); --binary, --os and
+#                    --arch do not apply
 #
 # Archives are reproducible: entries are sorted, owned by 0:0, dated
 # SOURCE_DATE_EPOCH (default: the last commit's time) and gzip stores no name or time.
@@ -24,6 +32,7 @@ version=""
 os=""
 arch=""
 build_dir="$src/build/dist-release"
+deb=0
 
 die() { echo "release: $*" >&2; exit 1; }
 
@@ -35,10 +44,33 @@ while [ $# -gt 0 ]; do
     --os) os="${2:?--os needs a name}"; shift 2 ;;
     --arch) arch="${2:?--arch needs a name}"; shift 2 ;;
     --build-dir) build_dir="${2:?--build-dir needs a folder}"; shift 2 ;;
-    -h|--help) sed -n '2,17s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    --deb) deb=1; shift ;;
+    -h|--help) sed -n '2,27s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) die "unknown argument: $1" ;;
   esac
 done
+
+if [ "$deb" = 1 ]; then
+  command -v dpkg-shlibdeps >/dev/null || die "dpkg-shlibdeps is needed for --deb (apt-get install dpkg-dev)"
+  if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+    cmake -S "$src" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DTARN_BUILD_TESTS=OFF -DTARN_BUILD_BENCH=OFF ${version:+-DTARN_VERSION="${version#v}"} >/dev/null
+  fi
+  cmake --build "$build_dir" >/dev/null
+  mkdir -p "$out"
+  out="$(cd "$out" && pwd)"
+  stage="$(mktemp -d "${TMPDIR:-/tmp}/tarn-deb-XXXXXX")"
+  trap 'rm -rf "$stage"' EXIT
+  cpack_args=(-G DEB --config "$build_dir/CPackConfig.cmake" -B "$stage")
+  [ -n "$version" ] && cpack_args+=(-R "${version#v}")
+  cpack "${cpack_args[@]}" >"$stage/cpack.log" 2>&1 || { cat "$stage/cpack.log" >&2; die "cpack failed"; }
+  shopt -s nullglob
+  debs=("$stage"/tarn_*.deb)
+  [ ${#debs[@]} -eq 1 ] || die "cpack made no package (see above)"
+  mv -f "${debs[0]}" "$out/"
+  echo "$out/$(basename "${debs[0]}")"
+  exit 0
+fi
 
 # The platform names the updater looks for (see src/update/platform.hpp).
 if [ -z "$os" ]; then

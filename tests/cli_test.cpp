@@ -36,6 +36,7 @@ const std::string kHelp =
     "  tarn update [--check] [--tag v0.1.0]\n"
     "  tarn config <path|init|show|set|help>\n"
     "  tarn check [flags]\n"
+    "  tarn completion bash|zsh|fish\n"
     "  tarn help [config|keys|update]\n"
     "\n"
     "Flags:\n"

@@ -14,6 +14,7 @@
 #include "komari/node_view.hpp"
 #include "tarn/check.hpp"
 #include "tarn/commands.hpp"
+#include "tarn/completion.hpp"
 #include "tarn/flags.hpp"
 #include "tarn/json_report.hpp"
 #include "tarn/summary.hpp"
@@ -282,6 +283,7 @@ int run(int argc, char** argv) {
     }
     if (first == "update") return finish(handleUpdate(tail));
     if (first == "check") return runCheck(tail);
+    if (first == "completion") return finish(handleCompletion(tail));
     if (first == "config") return finish(handleConfig(tail));
     if (first == "help" || first == "--help" || first == "-h") return finish(handleHelp(tail));
     if (!first.empty() && first.front() != '-') {
