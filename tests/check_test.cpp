@@ -37,6 +37,8 @@ TEST(CheckCommand, StatesFromTheFleet) {
       {{"--offline-warning", "4"}, 0, "KOMARI OK - 7/10 online \\| online=7;;;0;10 offline=3;4;;0;10 .*\n"},
       {{"--offline-warning=4", "--cpu-critical", "0"}, 2,
        "KOMARI CRITICAL - 7/10 online; cpu: [^;|]+ and 2 more \\| .* cpu=[0-9.]+%;;0;0;100 .*\n"},
+      {{"--filter", "is:offline db"}, 1,
+       "KOMARI WARNING - 0/1 online; offline: db-backup \\| online=0;;;0;1 offline=1;1;;0;1 .*\n"},
       {{"--offline-warning", "4", "--expiry-warning", "1000d"}, 1,
        "KOMARI WARNING - 7/10 online; expiry: (db-backup|lon-cache) expired, (db-backup|lon-cache) "
        "expired, win-build-02 [0-9]+d, .* and 3 more \\| .*\n"},

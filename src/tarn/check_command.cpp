@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/text.hpp"
+#include "komari/node_view.hpp"
 #include "config/duration.hpp"
 #include "tarn/check.hpp"
 #include "tarn/cli.hpp"
@@ -21,6 +22,7 @@ struct CheckFlags {
   std::string apiKey;
   base::Duration timeout = 0;
   std::string config;  // handled by the pre-pass; accepted here so that it parses
+  std::string filter;
   std::string offlineWarning;
   std::string offlineCritical;
   std::string cpuWarning;
@@ -152,6 +154,7 @@ void printCheckHelp(std::FILE* out) {
       "  --url URL              Komari base URL\n"
       "  --api-key KEY          Komari API key, sent as a Bearer token\n"
       "  --timeout 10s          HTTP timeout\n"
+      "  --filter TEXT          check only the servers that match TEXT\n"
       "  --config PATH          config file path\n"
       "\n"
       "Examples:\n"
@@ -173,6 +176,7 @@ int runCheck(std::span<const std::string> args) {
   flags.textFlag("api-key", &f.apiKey, s.cfg.APIKey, "Komari API key");
   flags.durationFlag("timeout", &f.timeout, s.timeout, "HTTP timeout");
   flags.textFlag("config", &f.config, s.path, "config file path");
+  flags.textFlag("filter", &f.filter, s.cfg.Filter, "check only the servers that match");
   flags.textFlag("offline-warning", &f.offlineWarning, "1", "offline servers for WARNING");
   flags.textFlag("offline-critical", &f.offlineCritical, "", "offline servers for CRITICAL");
   flags.textFlag("cpu-warning", &f.cpuWarning, "", "CPU percent for WARNING");
@@ -203,9 +207,12 @@ int runCheck(std::span<const std::string> args) {
 
   auto client = newClient(f.url, f.apiKey, f.timeout);
   if (!client) return emit(unknownCheck(client.error().message));
-  const auto snap = fetchOnce(*client, f.timeout);
-  if (!snap) return emit(unknownCheck(snap.error().message));
-  return emit(evaluateCheck(*snap, *limits, base::now()));
+  const auto view = viewOptions(f.filter, "", false);
+  if (!view) return emit(unknownCheck(view.error().message));
+  auto fetched = fetchOnce(*client, f.timeout);
+  if (!fetched) return emit(unknownCheck(fetched.error().message));
+  const komari::Snapshot snap = komari::applyView(std::move(*fetched), *view);
+  return emit(evaluateCheck(snap, *limits, base::now()));
 }
 
 }  // namespace tarn::cli

@@ -31,6 +31,10 @@ constexpr std::array kTopFlags = {
     FlagSpec{"no-color", "", "disable ANSI color"},
     FlagSpec{"once", "", "fetch once and print a summary"},
     FlagSpec{"json", "", "with --once, print the summary as one JSON line"},
+    FlagSpec{"filter", "TEXT", "show only the servers that match TEXT"},
+    FlagSpec{"sort", "KEY", "sort the servers", "server name status cpu ram disk net uptime expiry"},
+    FlagSpec{"sort-reverse", "", "reverse the sort order"},
+    FlagSpec{"mouse", "", "use the mouse in the dashboard"},
     FlagSpec{"config", "PATH", "config file path"},
 };
 
@@ -52,6 +56,7 @@ constexpr std::array kCheckFlags = {
     FlagSpec{"disk-critical", "P", "CRITICAL at this disk percent"},
     FlagSpec{"expiry-warning", "DURATION", "WARNING when a paid server expires within this"},
     FlagSpec{"expiry-critical", "DURATION", "CRITICAL when a paid server expires within this"},
+    FlagSpec{"filter", "TEXT", "check only the servers that match TEXT"},
     FlagSpec{"url", "URL", "Komari base URL"},
     FlagSpec{"api-key", "KEY", "Komari API key, sent as a Bearer token"},
     FlagSpec{"timeout", "DURATION", "HTTP timeout"},
@@ -92,6 +97,10 @@ constexpr std::array kConfigKeys = {
     WordSpec{"interval", "refresh interval"},
     WordSpec{"timeout", "HTTP timeout"},
     WordSpec{"mode", "sheet or line", "sheet line"},
+    WordSpec{"filter", "the servers to show"},
+    WordSpec{"sort", "sort key", "server name status cpu ram disk net uptime expiry"},
+    WordSpec{"sort-reverse", "true or false", "true false"},
+    WordSpec{"mouse", "true or false", "true false"},
     WordSpec{"ascii", "true or false", "true false"},
     WordSpec{"no-color", "true or false", "true false"},
 };

@@ -41,8 +41,10 @@ check flag value is free text|tarn check --cpu-warning |
 shells|tarn completion |bash zsh fish
 help topics|tarn help |config keys update
 config commands|tarn config |path init show set help
-config keys|tarn config set |url api-key interval timeout mode ascii no-color
+config keys|tarn config set |url api-key interval timeout mode filter sort sort-reverse mouse ascii no-color
 config key values|tarn config set mode |sheet line
+sort keys|tarn --sort |server name status cpu ram disk net uptime expiry
+sort keys after = (bash splits the word there)|tarn --sort = c|cpu
 config boolean values|tarn config set no-color t|true
 init flag|tarn config init --|--force
 update flags|tarn update --|--check --tag --api-url --timeout
@@ -82,7 +84,7 @@ if command -v fish >/dev/null; then
   check "fish: commands" "check completion config help update version" \
     "$(fish_complete 'tarn ' | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')"
   check "fish: update flags" "--check" "$(fish_complete 'tarn update --ch')"
-  check "fish: config keys" "api-key ascii interval mode no-color timeout url" \
+  check "fish: config keys" "api-key ascii filter interval mode mouse no-color sort sort-reverse timeout url" \
     "$(fish_complete 'tarn config set ' | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')"
   check "fish: key values" "line sheet" \
     "$(fish_complete 'tarn config set mode ' | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')"
