@@ -1,30 +1,87 @@
 #pragma once
 // Small helpers shared by unit and integration tests in every folder: a
 // private folder, an environment variable set for a test's length, and a
-// temporary file that stands in for stdout or stderr.
+// temporary file that stands in for stdout or stderr; portable forms of
+// setenv, unsetenv, mkdtemp and "am I root".
 //
-// Header-only and POSIX-only, like the tests that use it.
+// Header-only; builds on POSIX systems and on Windows.
 
 #include <stdlib.h>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 namespace tarn::base::testing {
 
+/// Whether this build runs on Windows, for tests whose expectations differ there.
+#if defined(_WIN32)
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+
+/// Sets an environment variable for this process.
+inline void setEnv(const std::string& name, const std::string& value) {
+#if defined(_WIN32)
+  ::_putenv_s(name.c_str(), value.c_str());
+#else
+  ::setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
+/// Removes an environment variable from this process.
+inline void unsetEnv(const std::string& name) {
+#if defined(_WIN32)
+  // An empty value removes the variable on Windows.
+  ::_putenv_s(name.c_str(), "");
+#else
+  ::unsetenv(name.c_str());
+#endif
+}
+
+/// A new folder under the temporary folder, its name starting with `prefix`.
+inline std::filesystem::path makeTempDir(const std::string& prefix) {
+  const auto base = std::filesystem::temp_directory_path();
+#if defined(_WIN32)
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto p = base / (prefix + std::to_string(random() % 1000000000ULL));
+    std::error_code ec;
+    // create_directory is false for a folder that was already there.
+    if (std::filesystem::create_directory(p, ec)) return p;
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+#else
+  std::string pattern = (base / (prefix + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+#endif
+}
+
+/// Whether permission checks pass for this process whatever the file modes
+/// (root on POSIX systems; on Windows modes are not what decides).
+inline bool ignoresFileModes() {
+#if defined(_WIN32)
+  return true;
+#else
+  return ::geteuid() == 0;
+#endif
+}
+
 /// A private folder for one test, removed with everything in it at the end.
 class TestDir {
  public:
-  TestDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarn-unit-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
+  TestDir() : path_(makeTempDir("tarn-unit-")) {}
   TestDir(const TestDir&) = delete;
   TestDir& operator=(const TestDir&) = delete;
   ~TestDir() {
@@ -53,18 +110,18 @@ class ScopedEnv {
   ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     if (value) {
-      ::setenv(name, value->c_str(), 1);
+      setEnv(name, *value);
     } else {
-      ::unsetenv(name);
+      unsetEnv(name);
     }
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
   ~ScopedEnv() {
     if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
+      setEnv(name_, *old_);
     } else {
-      ::unsetenv(name_);
+      unsetEnv(name_);
     }
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/native.hpp"
 #include "base/text.hpp"
 #include "config/config_dir.hpp"
 #include "config/duration.hpp"
@@ -73,8 +74,8 @@ base::Result<std::string> expandHome(std::string_view path) {
 }
 
 base::Result<std::string> Path() {
-  const char* env = std::getenv("TARN_CONFIG");
-  const std::string_view fromEnv = base::trimSpace(env == nullptr ? "" : env);
+  const std::string env = base::getEnv("TARN_CONFIG").value_or(std::string());
+  const std::string_view fromEnv = base::trimSpace(env);
   if (!fromEnv.empty()) return expandHome(fromEnv);
   auto dir = userConfigDir();
   if (!dir) return base::fail(base::wrap("find user config directory", dir.error()));

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/native.hpp"
 #include "config/system.hpp"
 
 namespace tarn::config {
@@ -110,8 +111,7 @@ std::string joinPath(std::string_view dir, std::string_view name) {
 namespace tarn::config::sys {
 
 std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v == nullptr ? std::string() : std::string(v);
+  return base::getEnv(name).value_or(std::string());
 }
 
 base::Result<std::string> requireEnv(const char* name, const char* missing) {

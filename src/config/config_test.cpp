@@ -8,37 +8,48 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
+
+#include "testing/test_support.hpp"
 
 namespace tarn::config {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Gives each test a fresh HOME and a controlled TARN_CONFIG and
-// XDG_CONFIG_HOME, restoring the previous values afterwards.
+using base::testing::kWindows;
+
+// Where Windows keeps the settings of a test's home.
+std::string appData(const std::string& home) { return home + "\\AppData\\Roaming"; }
+
+// Gives each test a fresh HOME (on Windows USERPROFILE and AppData below it)
+// and a controlled TARN_CONFIG and XDG_CONFIG_HOME, restoring the previous
+// values afterwards.
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"HOME", "TARN_CONFIG", "XDG_CONFIG_HOME"}) {
+    for (const char* name : {"HOME", "TARN_CONFIG", "XDG_CONFIG_HOME", "USERPROFILE", "AppData"}) {
       const char* v = std::getenv(name);
       saved_.push_back({name, v == nullptr ? std::nullopt : std::optional<std::string>(v)});
     }
-    std::string tmpl = (fs::temp_directory_path() / "tarn-config-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    home_ = tmpl;
-    setenv("HOME", home_.c_str(), 1);
-    unsetenv("TARN_CONFIG");
-    unsetenv("XDG_CONFIG_HOME");
+    home_ = base::testing::makeTempDir("tarn-config-test-").string();
+    base::testing::setEnv("HOME", home_);
+    if (kWindows) {
+      base::testing::setEnv("USERPROFILE", home_);
+      base::testing::setEnv("AppData", appData(home_));
+    }
+    base::testing::unsetEnv("TARN_CONFIG");
+    base::testing::unsetEnv("XDG_CONFIG_HOME");
   }
 
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
       if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
+        base::testing::setEnv(name, value->c_str());
       } else {
-        unsetenv(name.c_str());
+        base::testing::unsetEnv(name);
       }
     }
     std::error_code ec;
@@ -48,8 +59,8 @@ class ConfigTest : public ::testing::Test {
 
   // Points TARN_CONFIG at `name` under HOME and returns the full path.
   std::string useFile(const std::string& name) {
-    const std::string path = home_ + "/" + name;
-    setenv("TARN_CONFIG", path.c_str(), 1);
+    const std::string path = home_ + (kWindows ? "\\" : "/") + name;
+    base::testing::setEnv("TARN_CONFIG", path);
     return path;
   }
 
@@ -82,13 +93,26 @@ Config make(std::string url, std::string key, std::string interval, std::string 
       ascii,          noColor, {}, {}, false, false};
 }
 
+struct PathCase {
+  const char* name;
+  std::optional<std::string> tarnConfig;
+  std::optional<std::string> xdg;
+  std::string want;  // "$HOME" stands for the test's home directory
+};
+
+// Windows keeps settings in %AppData% and knows nothing of XDG_CONFIG_HOME.
+const PathCase kWindowsPathCases[] = {
+    {"default under AppData", std::nullopt, std::nullopt,
+     "$HOME\\AppData\\Roaming\\tarn\\config.json"},
+    {"XDG_CONFIG_HOME ignored", std::nullopt, "C:\\xdg", "$HOME\\AppData\\Roaming\\tarn\\config.json"},
+    {"TARN_CONFIG trimmed", "  C:\\etc\\tarn.json \n", std::nullopt, "C:\\etc\\tarn.json"},
+    {"tilde alone is USERPROFILE", "~", std::nullopt, "$HOME"},
+    {"tilde slash", "~/x/../cfg.json", std::nullopt, "$HOME\\cfg.json"},
+    {"tilde backslash unchanged", "~\\cfg.json", std::nullopt, "~\\cfg.json"},
+};
+
 TEST_F(ConfigTest, PathResolution) {
-  const struct {
-    const char* name;
-    std::optional<std::string> tarnConfig;
-    std::optional<std::string> xdg;
-    std::string want;  // "$HOME" stands for the test's home directory
-  } cases[] = {
+  const PathCase posixCases[] = {
       {"default under HOME", std::nullopt, std::nullopt, "$HOME/.config/tarn/config.json"},
       {"absolute XDG_CONFIG_HOME", std::nullopt, "/xdg/conf", "/xdg/conf/tarn/config.json"},
       {"relative XDG_CONFIG_HOME ignored", std::nullopt, "rel", "$HOME/.config/tarn/config.json"},
@@ -101,16 +125,17 @@ TEST_F(ConfigTest, PathResolution) {
       {"tilde user unchanged", "~bob/cfg.json", std::nullopt, "~bob/cfg.json"},
       {"tilde backslash unchanged", "~\\cfg.json", std::nullopt, "~\\cfg.json"},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : kWindows ? std::span<const PathCase>(kWindowsPathCases)
+                                : std::span<const PathCase>(posixCases)) {
     if (c.tarnConfig) {
-      setenv("TARN_CONFIG", c.tarnConfig->c_str(), 1);
+      base::testing::setEnv("TARN_CONFIG", c.tarnConfig->c_str());
     } else {
-      unsetenv("TARN_CONFIG");
+      base::testing::unsetEnv("TARN_CONFIG");
     }
     if (c.xdg) {
-      setenv("XDG_CONFIG_HOME", c.xdg->c_str(), 1);
+      base::testing::setEnv("XDG_CONFIG_HOME", c.xdg->c_str());
     } else {
-      unsetenv("XDG_CONFIG_HOME");
+      base::testing::unsetEnv("XDG_CONFIG_HOME");
     }
     std::string want = c.want;
     if (want.starts_with("$HOME")) want.replace(0, 5, home_);
@@ -121,22 +146,28 @@ TEST_F(ConfigTest, PathResolution) {
 }
 
 TEST_F(ConfigTest, PathWithoutHome) {
-  unsetenv("HOME");
+  base::testing::unsetEnv("HOME");
+  if (kWindows) {
+    base::testing::unsetEnv("AppData");
+    base::testing::unsetEnv("USERPROFILE");
+  }
+  const std::string noConfigDir = kWindows ? "%AppData% is not defined"
+                                           : "neither $XDG_CONFIG_HOME nor $HOME are defined";
+  const std::string noHome = kWindows ? "%userprofile% is not defined" : "$HOME is not defined";
   auto got = Path();
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().message,
-            "find user config directory: neither $XDG_CONFIG_HOME nor $HOME are defined");
+  EXPECT_EQ(got.error().message, "find user config directory: " + noConfigDir);
 
-  setenv("TARN_CONFIG", "~/cfg.json", 1);
+  base::testing::setEnv("TARN_CONFIG", "~/cfg.json");
   got = Path();
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().message, "find home directory: $HOME is not defined");
+  EXPECT_EQ(got.error().message, "find home directory: " + noHome);
 
   const LoadResult loaded = Load();
   EXPECT_EQ(loaded.path, "");
   EXPECT_EQ(loaded.config, Defaults());
   ASSERT_FALSE(loaded.status.has_value());
-  EXPECT_EQ(loaded.status.error().message, "find home directory: $HOME is not defined");
+  EXPECT_EQ(loaded.status.error().message, "find home directory: " + noHome);
 
   // Expansion happens only for the tilde forms, so a plain path still works.
   EXPECT_EQ(expandHome("/abs/x.json").value(), "/abs/x.json");
@@ -223,12 +254,14 @@ TEST_F(ConfigTest, LoadFileContents) {
 }
 
 TEST_F(ConfigTest, LoadReadError) {
-  setenv("TARN_CONFIG", "~", 1);
+  base::testing::setEnv("TARN_CONFIG", "~");
   const LoadResult loaded = Load();
   EXPECT_EQ(loaded.path, home_);
   ASSERT_FALSE(loaded.status.has_value());
-  EXPECT_EQ(loaded.status.error().message,
-            "read config " + home_ + ": read " + home_ + ": is a directory");
+  // Windows refuses to open a folder as a file at all.
+  const std::string why = kWindows ? ": open " + home_ + ": permission denied"
+                                   : ": read " + home_ + ": is a directory";
+  EXPECT_EQ(loaded.status.error().message, "read config " + home_ + why);
 }
 
 TEST_F(ConfigTest, SaveWritesTheFileFormat) {
@@ -245,9 +278,13 @@ TEST_F(ConfigTest, SaveWritesTheFileFormat) {
             "  \"ascii\": false,\n"
             "  \"no_color\": true\n"
             "}\n");
-  EXPECT_EQ(mode(path), 0600U);
-  EXPECT_EQ(mode(home_ + "/sub/dir"), 0700U);
-  EXPECT_EQ(mode(home_ + "/sub"), 0700U);
+  // Windows has no permission bits; the file is private through the user
+  // profile's inherited access list instead.
+  if (!kWindows) {
+    EXPECT_EQ(mode(path), 0600U);
+    EXPECT_EQ(mode(home_ + "/sub/dir"), 0700U);
+    EXPECT_EQ(mode(home_ + "/sub"), 0700U);
+  }
 
   // A saved file reads back as the same record.
   const LoadResult loaded = Load();
@@ -272,7 +309,9 @@ TEST_F(ConfigTest, SaveKeepsAPIKeyAndPermissions) {
             "  \"ascii\": true,\n"
             "  \"no_color\": false\n"
             "}\n");
-  EXPECT_EQ(mode(path), 0640U);
+  if (!kWindows) {  // no permission bits there
+    EXPECT_EQ(mode(path), 0640U);
+  }
 }
 
 TEST_F(ConfigTest, SaveFailures) {
@@ -287,14 +326,14 @@ TEST_F(ConfigTest, SaveFailures) {
   useFile("file/config.json");
   saved = Save(Defaults());
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error().message,
-            "create config directory: mkdir " + home_ + "/file: not a directory");
+  EXPECT_EQ(saved.error().message, "create config directory: mkdir " + home_ +
+                                       (kWindows ? "\\" : "/") + "file: not a directory");
 
   const std::string dir = useFile("ro/config.json");
   fs::create_directories(home_ + "/ro");
   ASSERT_EQ(::chmod((home_ + "/ro").c_str(), 0500), 0);
   saved = Save(Defaults());
-  if (::geteuid() != 0) {  // root writes anywhere
+  if (!base::testing::ignoresFileModes()) {  // root writes anywhere
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().message,
               "write config " + dir + ": open " + dir + ": permission denied");

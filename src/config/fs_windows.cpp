@@ -7,20 +7,14 @@
 
 #include <cerrno>
 
+#include "base/native.hpp"
 #include "config/system.hpp"
 
 namespace tarn::config::sys {
 namespace {
 
-// The narrow paths here are in the system's ANSI code page, as the C
-// runtime's _open reads them.
-std::wstring widen(const std::string& s) {
-  if (s.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
-}
+// Paths are UTF-8; the wide calls take every name, whatever the code page.
+std::wstring widen(const std::string& s) { return base::pathFromUtf8(s).wstring(); }
 
 int errnoOf(DWORD err) {
   switch (err) {
@@ -43,7 +37,9 @@ int errnoOf(DWORD err) {
 
 }  // namespace
 
-int openForRead(const std::string& path) { return ::_open(path.c_str(), _O_RDONLY | _O_BINARY); }
+int openForRead(const std::string& path) {
+  return ::_wopen(widen(path).c_str(), _O_RDONLY | _O_BINARY);
+}
 
 int fileKind(int fd, FileKind& kind) {
   struct _stat64 st {};
@@ -55,13 +51,14 @@ int fileKind(int fd, FileKind& kind) {
 }
 
 int createNew(const std::string& path) {
-  return ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  return ::_wopen(widen(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                  _S_IREAD | _S_IWRITE);
 }
 
 // Windows keeps no owner and group bits; a file is read-write or read-only.
 int permissions(const std::string& path, unsigned& mode) {
   struct _stat64 st {};
-  if (::_stat64(path.c_str(), &st) != 0) return errno;
+  if (::_wstat64(widen(path).c_str(), &st) != 0) return errno;
   mode = 0600;
   return 0;
 }
@@ -92,13 +89,13 @@ int replaceFile(const std::string& from, const std::string& to) {
 // MOVEFILE_WRITE_THROUGH has already flushed the rename.
 int syncDir(const std::string&) { return 0; }
 
-int removeFile(const std::string& path) { return ::_unlink(path.c_str()); }
+int removeFile(const std::string& path) { return ::_wunlink(widen(path).c_str()); }
 
 // A settings file that is a link is replaced as a file here.
 int readLink(const std::string&, std::string&) { return EINVAL; }
 
 int openLocked(const std::string& path) {
-  const int fd = ::_open(path.c_str(), _O_RDWR | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+  const int fd = ::_wopen(widen(path).c_str(), _O_RDWR | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
   if (fd < 0) return -1;
   const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
   OVERLAPPED at{};
@@ -113,11 +110,11 @@ int openLocked(const std::string& path) {
 
 int statPath(const std::string& path, bool& isDir) {
   struct _stat64 st {};
-  if (::_stat64(path.c_str(), &st) != 0) return errno;
+  if (::_wstat64(widen(path).c_str(), &st) != 0) return errno;
   isDir = (st.st_mode & _S_IFDIR) != 0;
   return 0;
 }
 
-int makeDir(const std::string& path) { return ::_mkdir(path.c_str()); }
+int makeDir(const std::string& path) { return ::_wmkdir(widen(path).c_str()); }
 
 }  // namespace tarn::config::sys

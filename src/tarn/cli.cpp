@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/context.hpp"
+#include "base/native.hpp"
 #include "base/text.hpp"
 #include "komari/client.hpp"
 #include "komari/node_view.hpp"
@@ -27,8 +28,7 @@ namespace {
 constexpr std::string_view kExampleURL = "https://komari.example.com";
 
 std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v == nullptr ? std::string() : std::string(v);
+  return base::getEnv(name).value_or(std::string());
 }
 
 // Exactly the spellings that switch a flag on; anything else, including

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_support.hpp"
+
 namespace tarn::cli {
 namespace {
 
@@ -52,7 +54,7 @@ class EnvTest : public ::testing::Test {
   void SetUp() override { clear(); }
   void TearDown() override { clear(); }
   static void clear() {
-    for (const char* n : kNames) unsetenv(n);
+    for (const char* n : kNames) base::testing::unsetEnv(n);
   }
 };
 
@@ -94,14 +96,14 @@ TEST_F(EnvTest, ApplyEnv) {
   };
   for (const auto& c : cases) {
     clear();
-    for (const auto& [k, v] : c.env) setenv(k, v, 1);
+    for (const auto& [k, v] : c.env) base::testing::setEnv(k, v);
     EXPECT_EQ(applyEnv(file), c.want) << c.name;
   }
 
   // A false-like value never switches a flag off.
   clear();
-  setenv("TARN_ASCII", "false", 1);
-  setenv("NO_COLOR", "0", 1);
+  base::testing::setEnv("TARN_ASCII", "false");
+  base::testing::setEnv("NO_COLOR", "0");
   const config::Config on{"", "", "5s", "10s", "sheet", true, true, {}, {}, false, false};
   EXPECT_EQ(applyEnv(on), on);
 }

@@ -55,7 +55,8 @@ void writeArchive(const std::string& path, Format format, const std::vector<Entr
   for (const auto& e : entries) {
     struct archive_entry* entry = archive_entry_new();
     archive_entry_set_pathname(entry, e.name.c_str());
-    archive_entry_set_perm(entry, e.perm);
+    // The mode type is narrower on Windows.
+    archive_entry_set_perm(entry, static_cast<decltype(archive_entry_perm(entry))>(e.perm));
     switch (e.kind) {
       case Kind::file:
         archive_entry_set_filetype(entry, AE_IFREG);

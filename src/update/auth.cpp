@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/native.hpp"
 #include "base/text.hpp"
 #include "net/url.hpp"
 
@@ -10,8 +11,7 @@ namespace tarn::update {
 namespace {
 
 std::string envValue(const char* name) {
-  const char* v = std::getenv(name);
-  return v == nullptr ? std::string() : std::string(v);
+  return base::getEnv(name).value_or(std::string());
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "update/checksum.hpp"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,8 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/native.hpp"
 #include "base/text.hpp"
 #include "update/paths.hpp"
+#include "update/sha256.hpp"
 
 namespace tarn::update {
 
@@ -61,9 +61,6 @@ struct ChecksumLine {
 
 struct FileClose {
   void operator()(std::FILE* f) const { std::fclose(f); }
-};
-struct DigestFree {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
 
 std::string hex(const unsigned char* data, unsigned int size) {
@@ -138,16 +135,14 @@ base::Result<std::string> parseChecksum(std::string_view list, std::string_view 
 }
 
 base::Result<std::string> sha256File(const std::string& path) {
-  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileClose> file(base::openFile(path, "rb"));
   if (!file) return base::fail(fmt::format("open {}: {}", path, std::strerror(errno)));
-  std::unique_ptr<EVP_MD_CTX, DigestFree> md(EVP_MD_CTX_new());
-  if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1) {
-    return base::fail("sha256: cannot start the digest");
-  }
+  Sha256 digest;
+  if (!digest.started()) return base::fail("sha256: cannot start the digest");
   std::vector<char> buf(64 * 1024);
   for (;;) {
     const std::size_t n = std::fread(buf.data(), 1, buf.size(), file.get());
-    if (n > 0 && EVP_DigestUpdate(md.get(), buf.data(), n) != 1) {
+    if (n > 0 && !digest.update(buf.data(), n)) {
       return base::fail("sha256: cannot update the digest");
     }
     if (n < buf.size()) {
@@ -157,12 +152,9 @@ base::Result<std::string> sha256File(const std::string& path) {
       break;
     }
   }
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  if (EVP_DigestFinal_ex(md.get(), digest.data(), &size) != 1) {
-    return base::fail("sha256: cannot finish the digest");
-  }
-  return hex(digest.data(), size);
+  const auto sum = digest.finish();
+  if (!sum) return base::fail("sha256: cannot finish the digest");
+  return hex(sum->data(), static_cast<unsigned int>(sum->size()));
 }
 
 base::Status verifyChecksum(const std::string& path, std::string_view name,

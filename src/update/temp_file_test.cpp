@@ -16,7 +16,12 @@ namespace {
 
 using base::testing::TestDir;
 
-// Points TMPDIR at a private folder for the test's length.
+using base::testing::kWindows;
+
+// Points the temporary folder (TMPDIR; TMP on Windows) at a private folder
+// for the test's length.
+constexpr const char* kTmpVariable = kWindows ? "TMP" : "TMPDIR";
+
 class PrivateTmpDir {
  public:
   const std::filesystem::path& path() const { return dir_.path(); }
@@ -27,7 +32,7 @@ class PrivateTmpDir {
  private:
   TestDir dir_;
   // Declared after dir_, so TMPDIR is put back before the folder goes.
-  base::testing::ScopedEnv tmpdir_{"TMPDIR", dir_.path().string()};
+  base::testing::ScopedEnv tmpdir_{kTmpVariable, dir_.path().string()};
 };
 
 TEST(TempFile, LivesInTheTemporaryFolderUntilLetGo) {
@@ -44,9 +49,12 @@ TEST(TempFile, LivesInTheTemporaryFolderUntilLetGo) {
     ASSERT_TRUE(file->close().has_value());
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "hello world");
-    // Only its owner may read the download.
-    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // Only its owner may read the download (on Windows the temporary
+    // folder's inherited access list sees to that; there are no bits).
+    if (!kWindows) {
+      EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(tmp.count(), 0U);
@@ -74,10 +82,11 @@ TEST(TempFile, MovedOwnershipRemovesOnce) {
 
 TEST(TempFile, MissingFolderFails) {
   PrivateTmpDir tmp;
-  ::setenv("TMPDIR", (tmp.path() / "missing").c_str(), 1);
+  base::testing::setEnv(kTmpVariable, (tmp.path() / "missing").string());
   auto file = TempFile::create("tarn-update-");
   ASSERT_FALSE(file.has_value());
-  EXPECT_NE(file.error().message.find("missing/tarn-update-"), std::string::npos) << file.error().message;
+  const std::string where = kWindows ? "missing\\tarn-update-" : "missing/tarn-update-";
+  EXPECT_NE(file.error().message.find(where), std::string::npos) << file.error().message;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/time.hpp"
+#include "testing/test_support.hpp"
 
 namespace tarn::tui::testing {
 
@@ -20,14 +21,14 @@ class ZoneGuard {
       old_ = old;
       hadOld_ = true;
     }
-    setenv("TZ", zone, 1);
+    base::testing::setEnv("TZ", zone);
     tzset();
   }
   ~ZoneGuard() {
     if (hadOld_) {
-      setenv("TZ", old_.c_str(), 1);
+      base::testing::setEnv("TZ", old_);
     } else {
-      unsetenv("TZ");
+      base::testing::unsetEnv("TZ");
     }
     tzset();
   }
@@ -43,7 +44,7 @@ inline constexpr std::int64_t kGiB = 1024LL * 1024 * 1024;
 
 // Times in the tests are formatted in UTC, whatever the machine's zone.
 inline void useUTC() {
-  ::setenv("TZ", "UTC", 1);
+  base::testing::setEnv("TZ", "UTC");
   ::tzset();
 }
 
