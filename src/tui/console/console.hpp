@@ -83,4 +83,17 @@ class Console {
 // The console of this process: standard input and standard output.
 std::shared_ptr<Console> systemConsole();
 
+// For the life of the object the console shows and reads UTF-8 text as it is,
+// the plain output of every command included: on Windows its input and output
+// code pages are set to UTF-8, and the old ones put back when the object ends
+// or an interrupt ends the process. Elsewhere terminals take bytes as they
+// are and nothing changes. One per process, in main.
+class Utf8ConsoleScope {
+ public:
+  Utf8ConsoleScope();
+  ~Utf8ConsoleScope();
+  Utf8ConsoleScope(const Utf8ConsoleScope&) = delete;
+  Utf8ConsoleScope& operator=(const Utf8ConsoleScope&) = delete;
+};
+
 }  // namespace tarn::tui::console

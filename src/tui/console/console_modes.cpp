@@ -4,7 +4,7 @@ namespace tarn::tui::console {
 
 std::uint32_t rawInputMode(std::uint32_t old) {
   return (old & ~(kEnableProcessedInput | kEnableLineInput | kEnableEchoInput)) |
-         kEnableWindowInput;
+         kEnableWindowInput | kEnableVirtualTerminalInput;
 }
 
 std::uint32_t rawOutputMode(std::uint32_t old) { return old | kEnableVirtualTerminalProcessing; }
@@ -27,6 +27,47 @@ TerminalSize sizeFromWindow(bool queried, SmallRect window) {
   const int height = extent16(window.Top, window.Bottom);
   if (width <= 0 || height <= 0) return kFallbackSize;
   return {width, height};
+}
+
+SavedCodePages switchToUtf8(ConsoleCalls& calls) {
+  SavedCodePages saved;
+  const auto swap = [&](ConsoleStream stream, std::uint32_t& slot) {
+    const std::uint32_t old = calls.codePage(stream);
+    if (old != 0 && old != kUtf8CodePage && calls.setCodePage(stream, kUtf8CodePage)) slot = old;
+  };
+  swap(ConsoleStream::input, saved.input);
+  swap(ConsoleStream::output, saved.output);
+  return saved;
+}
+
+void restoreCodePages(ConsoleCalls& calls, const SavedCodePages& saved) {
+  if (saved.output != 0) (void)calls.setCodePage(ConsoleStream::output, saved.output);
+  if (saved.input != 0) (void)calls.setCodePage(ConsoleStream::input, saved.input);
+}
+
+base::Result<SavedConsole> enterRawConsole(ConsoleCalls& calls) {
+  SavedConsole saved;
+  auto in = calls.mode(ConsoleStream::input);
+  if (!in) return std::unexpected(in.error());
+  auto out = calls.mode(ConsoleStream::output);
+  if (!out) return std::unexpected(out.error());
+  saved.inputMode = *in;
+  saved.outputMode = *out;
+  if (auto st = calls.setMode(ConsoleStream::input, rawInputMode(*in)); !st) {
+    return std::unexpected(st.error());
+  }
+  if (auto st = calls.setMode(ConsoleStream::output, rawOutputMode(*out)); !st) {
+    (void)calls.setMode(ConsoleStream::input, *in);
+    return std::unexpected(st.error());
+  }
+  saved.codePages = switchToUtf8(calls);
+  return saved;
+}
+
+void restoreConsole(ConsoleCalls& calls, const SavedConsole& saved) {
+  restoreCodePages(calls, saved.codePages);
+  (void)calls.setMode(ConsoleStream::output, saved.outputMode);
+  (void)calls.setMode(ConsoleStream::input, saved.inputMode);
 }
 
 }  // namespace tarn::tui::console

@@ -368,6 +368,10 @@ void PosixConsole::suspend() {
   stopAndResume();
 }
 
+// Terminals here take UTF-8 bytes as they are.
+Utf8ConsoleScope::Utf8ConsoleScope() = default;
+Utf8ConsoleScope::~Utf8ConsoleScope() = default;
+
 std::shared_ptr<Console> systemConsole() {
   return std::make_shared<PosixConsole>(STDIN_FILENO, STDOUT_FILENO);
 }

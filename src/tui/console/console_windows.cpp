@@ -1,13 +1,16 @@
-// The Windows console: console modes through kernel32.dll, virtual-terminal
-// output, Ctrl-C and Ctrl-Break through the console control handler.
+// The Windows console: console modes and code pages through kernel32.dll,
+// virtual-terminal input and output, Ctrl-C and Ctrl-Break through the
+// console control handler.
 
 #include <windows.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -104,6 +107,46 @@ void writeHandle(HANDLE handle, std::string_view bytes) {
   }
 }
 
+HANDLE streamHandle(ConsoleStream stream) {
+  return ::GetStdHandle(stream == ConsoleStream::input ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
+}
+
+class Kernel32Calls : public ConsoleCalls {
+ public:
+  base::Result<std::uint32_t> mode(ConsoleStream stream) override {
+    return getConsoleMode(streamHandle(stream));
+  }
+  base::Status setMode(ConsoleStream stream, std::uint32_t mode) override {
+    return setConsoleMode(streamHandle(stream), mode);
+  }
+  std::uint32_t codePage(ConsoleStream stream) override {
+    return stream == ConsoleStream::input ? ::GetConsoleCP() : ::GetConsoleOutputCP();
+  }
+  bool setCodePage(ConsoleStream stream, std::uint32_t page) override {
+    return (stream == ConsoleStream::input ? ::SetConsoleCP(page) : ::SetConsoleOutputCP(page)) != 0;
+  }
+};
+
+// The code pages Utf8ConsoleScope replaced. The console belongs to the shell
+// that started tarn as well, so they go back on every way out: the end of the
+// scope, an interrupt of a plain command, an interrupt of the dashboard.
+std::mutex gPagesMu;
+std::optional<SavedCodePages> gProcessPages;
+
+void restoreProcessCodePages() {
+  std::lock_guard lock(gPagesMu);
+  if (!gProcessPages) return;
+  Kernel32Calls calls;
+  restoreCodePages(calls, *gProcessPages);
+  gProcessPages.reset();
+}
+
+// Runs before the system's own handler ends the process.
+BOOL WINAPI onPlainInterrupt(DWORD) {
+  restoreProcessCodePages();
+  return FALSE;
+}
+
 // Interrupt notifications: the control handler runs on a thread of the
 // system's own and only posts here; the watcher thread waits on it.
 struct InterruptQueue {
@@ -137,32 +180,21 @@ class WindowsConsole : public Console, public std::enable_shared_from_this<Windo
   base::Status enterRawMode() override {
     std::lock_guard lock(mu_);
     if (entered_) return {};
-    HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
-    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    auto inMode = getConsoleMode(in);
-    if (!inMode) return std::unexpected(inMode.error());
-    auto outMode = getConsoleMode(out);
-    if (!outMode) return std::unexpected(outMode.error());
-    if (auto st = setConsoleMode(in, rawInputMode(*inMode)); !st) return st;
-    if (auto st = setConsoleMode(out, rawOutputMode(*outMode)); !st) {
-      (void)setConsoleMode(in, *inMode);
-      return st;
-    }
-    input_ = in;
-    output_ = out;
-    inputMode_ = *inMode;
-    outputMode_ = *outMode;
+    Kernel32Calls calls;
+    auto saved = enterRawConsole(calls);
+    if (!saved) return std::unexpected(saved.error());
+    saved_ = *saved;
     entered_ = true;
-    writeHandle(output_, kEnterSequence);
+    writeHandle(streamHandle(ConsoleStream::output), kEnterSequence);
     return {};
   }
 
   void restore() override {
     std::lock_guard lock(mu_);
     if (!entered_) return;
-    (void)setConsoleMode(input_, inputMode_);
-    (void)setConsoleMode(output_, outputMode_);
-    writeHandle(output_, kRestoreSequence);
+    Kernel32Calls calls;
+    restoreConsole(calls, saved_);
+    writeHandle(streamHandle(ConsoleStream::output), kRestoreSequence);
     entered_ = false;
   }
 
@@ -180,6 +212,7 @@ class WindowsConsole : public Console, public std::enable_shared_from_this<Windo
       if (q->done) return;
       lock.unlock();
       self->restore();
+      restoreProcessCodePages();
       ::SetConsoleCtrlHandler(nullptr, FALSE);
       ::ExitProcess(130);
     });
@@ -233,13 +266,27 @@ class WindowsConsole : public Console, public std::enable_shared_from_this<Windo
  private:
   std::mutex mu_;
   bool entered_ = false;
-  HANDLE input_ = nullptr;
-  HANDLE output_ = nullptr;
-  std::uint32_t inputMode_ = 0;
-  std::uint32_t outputMode_ = 0;
+  SavedConsole saved_;
 };
 
 }  // namespace
+
+Utf8ConsoleScope::Utf8ConsoleScope() {
+  {
+    std::lock_guard lock(gPagesMu);
+    if (gProcessPages) return;
+    Kernel32Calls calls;
+    gProcessPages = switchToUtf8(calls);
+  }
+  ::SetConsoleCtrlHandler(onPlainInterrupt, TRUE);
+  // std::exit (a flag error) passes by the destructor.
+  std::atexit(restoreProcessCodePages);
+}
+
+Utf8ConsoleScope::~Utf8ConsoleScope() {
+  ::SetConsoleCtrlHandler(onPlainInterrupt, FALSE);
+  restoreProcessCodePages();
+}
 
 std::shared_ptr<Console> systemConsole() { return std::make_shared<WindowsConsole>(); }
 
