@@ -27,4 +27,8 @@ std::string newExecutablePath(std::string_view executable) {
   return std::string(executable) + ".new";
 }
 
+std::string oldExecutablePath(std::string_view executable) {
+  return std::string(executable) + ".old";
+}
+
 }  // namespace tarn::update

@@ -22,10 +22,17 @@ unsigned int installMode(const std::string& executable, unsigned int archiveMode
 // path followed by ".new".
 std::string newExecutablePath(std::string_view executable);
 
-// Installs `bytes` as the new executable and reports it on `out`.
+// Where Windows moves the running executable aside: its path followed by ".old".
+std::string oldExecutablePath(std::string_view executable);
+
+// Installs `bytes` as the new executable and reports "installed update to %s".
 //
-// On Windows a running executable cannot be replaced: the ".new" file is
-// written beside it and the user is told to swap them by hand.
+// On Windows a running executable cannot be overwritten but can be renamed:
+// the ".new" file is written and flushed, the running executable renamed to
+// its ".old" path and the ".new" file renamed to the executable's name
+// (removeReplacedExecutable deletes the ".old" file on a later start). When
+// a rename fails, the ".new" file stays and the failure says that the update
+// is staged, not installed, and what to do.
 //
 // Elsewhere the ".new" file is written in full, flushed to disk and then
 // renamed over the running executable in one step, so an interrupted update
@@ -33,6 +40,10 @@ std::string newExecutablePath(std::string_view executable);
 // failure before the rename the old executable is untouched and the ".new"
 // file removed. Reports "installed update to %s".
 base::Status installBinary(std::string_view bytes, unsigned int archiveMode, std::FILE* out);
+
+// Deletes what an update on Windows moved aside, if it is there; nothing
+// elsewhere. Called once at start.
+void removeReplacedExecutable();
 
 // installBinary for the executable at `executable` (a resolved path).
 base::Status installBinaryAt(const std::string& executable, std::string_view bytes,

@@ -137,4 +137,7 @@ base::Status installBinaryAt(const std::string& executable, std::string_view byt
   return {};
 }
 
+// rename() replaced the executable in place: nothing was moved aside.
+void removeReplacedExecutable() {}
+
 }  // namespace tarn::update

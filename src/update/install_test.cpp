@@ -15,9 +15,11 @@
 namespace tarn::update {
 namespace {
 
+using base::testing::kWindows;
 using base::testing::TestDir;
 
 TEST(InstallMode, TakesTheRunningExecutablesBits) {
+  if (kWindows) GTEST_SKIP() << "Windows files have no permission bits to take";
   TestDir dir;
   struct Case {
     const char* name;
@@ -77,14 +79,20 @@ TEST(InstallBinaryAt, ReplacesTheExecutableInOneStep) {
   auto got = installBinaryAt(exe, "new program", 0644, out.get());
   ASSERT_TRUE(got.has_value()) << got.error().message;
   EXPECT_EQ(readFile(exe), "new program");
-  struct stat st {};
-  ASSERT_EQ(::stat(exe.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777U, 0751U);
+  if (kWindows) {
+    // The running program moved aside; the next start removes it.
+    EXPECT_EQ(readFile(exe + ".old"), "old program");
+  } else {
+    struct stat st {};
+    ASSERT_EQ(::stat(exe.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777U, 0751U);
+  }
   EXPECT_FALSE(std::filesystem::exists(exe + ".new"));
   EXPECT_EQ(out.text(), "installed update to " + exe + "\n");
 }
 
 TEST(InstallBinaryAt, ReplacesAStaleNewFileWithoutFollowingIt) {
+  if (kWindows) GTEST_SKIP() << "symbolic links need a privilege on Windows (wine has none)";
   TestDir dir;
   const auto exe = dir.file("tarn", "old");
   const auto victim = dir.file("victim", "keep me");
@@ -98,6 +106,10 @@ TEST(InstallBinaryAt, ReplacesAStaleNewFileWithoutFollowingIt) {
 }
 
 TEST(InstallBinaryAt, FailureLeavesTheOldExecutableAndNoNewFile) {
+  if (kWindows) {
+    GTEST_SKIP() << "Windows moves a folder aside like a file; install_windows_test.cpp "
+                    "covers a failed swap there";
+  }
   TestDir dir;
   // The rename cannot put a file over a folder that holds something.
   const auto exe = (dir.path() / "tarn").string();
@@ -126,7 +138,7 @@ TEST(InstallBinaryAt, MissingFolderFailsBeforeWriting) {
 TEST(ExecutablePath, NamesThisTestProgram) {
   auto path = executablePath();
   ASSERT_TRUE(path.has_value()) << path.error().message;
-  EXPECT_TRUE(path->ends_with("/update_test")) << *path;
+  EXPECT_TRUE(path->ends_with(kWindows ? "\\update_test.exe" : "/update_test")) << *path;
 }
 
 }  // namespace
