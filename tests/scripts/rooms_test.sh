@@ -20,6 +20,8 @@ for room in console draw state list detail; do
     inc=${line#*\#include \"}
     inc=${inc%%\"*}
     case $inc in
+      # The test helpers shared by every folder live outside src.
+      testing/*) continue ;;
       tui/*/*) target=${inc#tui/}; target=${target%%/*} ;;
       tui/*) target=tui ;;
       *) target=${inc%%/*} ;;
