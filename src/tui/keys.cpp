@@ -23,8 +23,10 @@ struct ByteAction {
 };
 
 // The actions of control bytes and of ASCII characters.
+// Backspace is 127 on most terminals and 8 in a Windows console.
 constexpr ByteAction kByteActions[] = {
-    {3, Action::forceQuit},       {9, Action::tabRight},
+    {3, Action::forceQuit},       {8, Action::back},
+    {9, Action::tabRight},
     {10, Action::open},           {13, Action::open},
     {26, Action::suspend},        {'1', Action::tab1},
     {'2', Action::tab2},          {'3', Action::tab3},

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"EscOtherThenArrow", esc + "x" + esc + "[A", {"back", "up"}},
         ParseCase{"Digits", "123456", {"tab-1", "tab-2", "tab-3", "tab-4", "tab-5"}},
         ParseCase{"Ascii", "aA", {"ascii", "ascii"}},
-        ParseCase{"Back", "bB\x7f", {"back", "back", "back"}},
+        ParseCase{"Back", "bB\x7f\x08", {"back", "back", "back", "back"}},
         ParseCase{"DetailRefresh", "dD", {"detail-refresh", "detail-refresh"}},
         ParseCase{"TopBottom", "gG", {"top", "bottom"}},
         ParseCase{"ViKeys", "hjkl", {"tab-left", "down", "up", "tab-right"}},
