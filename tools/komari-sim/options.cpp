@@ -1,5 +1,6 @@
 #include "options.hpp"
 
+#include "times.hpp"
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -169,6 +170,9 @@ std::string applyShapeOption(const std::string& setting, Shape& shape) {
   } else if (name == "traffic-names") {
     if (value != "up-down" && value != "out-in") return "traffic-names wants up-down or out-in";
     shape.trafficOutIn = value == "out-in";
+  } else if (name == "clock") {
+    if (value != "frozen" && value != "live") return "clock wants frozen or live";
+    shape.frozenNanos = value == "frozen" ? nowUnixNanos() : 0;
   } else if (name == "latency") {
     auto d = parseDuration(value);
     if (!d) return "bad duration \"" + value + "\"";

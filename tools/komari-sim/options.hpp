@@ -29,6 +29,7 @@ struct Shape {
   bool privateSite = false;              // guests get HTTP 401 on /api/rpc2
   bool publicInfoMethod = true;          // common:getPublicInfo is registered
   std::chrono::milliseconds latency{0};  // added before every Komari reply
+  std::int64_t frozenNanos = 0;          // replies as of this instant; 0: wall time
 };
 
 /// What a fault does to the reply of one method.
@@ -67,7 +68,9 @@ std::string applyFaultSetting(const std::string& setting, std::map<std::string, 
 /// Applies "NAME=VALUE" to the reply shapes, with NAME one of the switch names
 /// of the command line without dashes (time-format, load-records,
 /// traffic-names, legacy-permission-error, list-clients, private-site,
-/// public-info-method, latency). Returns an error text, empty on success.
+/// public-info-method, latency), or clock=frozen (every reply as of now, so
+/// that two clients see the same figures) and clock=live. Returns an error
+/// text, empty on success.
 std::string applyShapeOption(const std::string& setting, Shape& shape);
 
 /// Parses the command line; on failure returns the message to print.

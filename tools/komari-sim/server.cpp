@@ -299,7 +299,7 @@ void SimServer::handleRpc(const httplib::Request& req, httplib::Response& res) {
       if (applyFault(*f, call.method, call.idJson, false, req, res)) return;
     }
   }
-  const CallContext ctx{fleet_, shape, admin, nowUnixNanos()};
+  const CallContext ctx{fleet_, shape, admin, shape.frozenNanos != 0 ? shape.frozenNanos : nowUnixNanos()};
   std::string body;
   if (parsed.batch) {
     body = "[";
