@@ -87,7 +87,9 @@ std::shared_ptr<Console> systemConsole();
 // the plain output of every command included: on Windows its input and output
 // code pages are set to UTF-8, and the old ones put back when the object ends
 // or an interrupt ends the process. Elsewhere terminals take bytes as they
-// are and nothing changes. One per process, in main.
+// are and nothing changes. On Windows standard output and error also pass
+// bytes as they are, without a carriage return before each line feed, so that
+// redirected output is the same everywhere. One per process, in main.
 class Utf8ConsoleScope {
  public:
   Utf8ConsoleScope();

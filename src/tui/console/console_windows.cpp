@@ -3,10 +3,13 @@
 // console control handler.
 
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -272,6 +275,10 @@ class WindowsConsole : public Console, public std::enable_shared_from_this<Windo
 }  // namespace
 
 Utf8ConsoleScope::Utf8ConsoleScope() {
+  // The C runtime would add a carriage return before every line feed; the
+  // console needs none, and redirected output stays what it is elsewhere.
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
   {
     std::lock_guard lock(gPagesMu);
     if (gProcessPages) return;
