@@ -8,7 +8,8 @@
 # second compiler: clang-16 with libc++, GoogleTest's sources, libFuzzer), test
 # (the default: everything the tests and fuzzers use and the benchmarks build
 # with), bench (the test group and what the benchmark scripts run next to tarn
-# or measure with).
+# or measure with), windows (cross-building tarn.exe from Debian's source
+# packages, running it under wine).
 set -euo pipefail
 
 build=(
@@ -25,6 +26,10 @@ test=("${demo[@]}" "${clang[@]}"
   zsh fish groff-base man-db dpkg-dev
 )
 bench=("${test[@]}" htop btop hyperfine linux-perf openssl python3 curl)
+windows=(
+  cmake ninja-build git zip dpkg-dev
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix wine wine64
+)
 
 [ $# -eq 0 ] && set -- test
 packages=()
@@ -35,7 +40,8 @@ for group in "$@"; do
     clang) packages+=("${clang[@]}") ;;
     test) packages+=("${test[@]}") ;;
     bench) packages+=("${bench[@]}") ;;
-    *) echo "bootstrap: unknown group \"$group\" (build, demo, clang, test, bench)" >&2; exit 2 ;;
+    windows) packages+=("${windows[@]}") ;;
+    *) echo "bootstrap: unknown group \"$group\" (build, demo, clang, test, bench, windows)" >&2; exit 2 ;;
   esac
 done
 

@@ -14,7 +14,8 @@
 #   --binary FILE    package FILE as the executable instead of building one
 #   --version V      release number without a leading "v" (default: the build's
 #                    TARN_VERSION, or the project version in CMakeLists.txt)
-#   --os, --arch     platform names (default: this machine's, as Go names them)
+#   --os, --arch     platform names (default: this machine's, as Go names them);
+#                    --os windows without --binary cross-builds tarn.exe (amd64)
 #   --build-dir DIR  where the Release build happens (default: build/dist-release);
 #                    with --deb, a folder that holds a configured build already is
 #                    packaged as it is
@@ -45,7 +46,7 @@ while [ $# -gt 0 ]; do
     --arch) arch="${2:?--arch needs a name}"; shift 2 ;;
     --build-dir) build_dir="${2:?--build-dir needs a folder}"; shift 2 ;;
     --deb) deb=1; shift ;;
-    -h|--help) sed -n '2,27s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,26s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) die "unknown argument: $1" ;;
   esac
 done
@@ -91,6 +92,16 @@ if [ -z "$arch" ]; then
   esac
 fi
 
+if [ -z "$binary" ] && [ "$os" = windows ]; then
+  # tarn.exe comes from the cross build (scripts/windows.sh); only amd64 is
+  # built here, as Debian has no arm64 mingw-w64 compiler.
+  [ "$arch" = amd64 ] || die "only amd64 is cross-built for windows; give --binary for $arch"
+  "$src/scripts/windows.sh" build >/dev/null
+  binary="$src/build/windows/tarn.exe"
+  if [ -z "$version" ]; then
+    version="$(sed -n 's/^TARN_VERSION:STRING=//p' "$src/build/windows/CMakeCache.txt")"
+  fi
+fi
 if [ -z "$binary" ]; then
   cmake -S "$src" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTARN_BUILD_TESTS=OFF -DTARN_BUILD_BENCH=OFF >/dev/null

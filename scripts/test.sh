@@ -5,9 +5,28 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
+
+# The Windows leg: tarn.exe and its unit tests under wine, and the end-to-end
+# tests of the ci build that drive it. It runs when the cross-built libraries
+# are already there (scripts/windows-deps.sh keeps them outside the clone):
+# building them as well would not fit CI's time on two cores. TARN_WINDOWS=1
+# runs it regardless (building them), TARN_WINDOWS=0 leaves it out.
+case "${TARN_WINDOWS:-auto}" in
+  1) run_windows=1 ;;
+  0) run_windows=0 ;;
+  *) run_windows=0; scripts/windows-deps.sh --check >/dev/null && run_windows=1 ;;
+esac
+if [ "$run_windows" = 1 ]; then
+  scripts/windows.sh unit
+  windows=(-DTARN_WINDOWS_BINARY="$PWD/build/windows/tarn.exe")
+else
+  echo "test: Windows leg left out (no cross-built libraries; scripts/windows.sh builds them)" >&2
+  windows=(-DTARN_WINDOWS_BINARY=)
+fi
+
 run_preset() {  # PRESET [CTEST ARGS...]
   local preset=$1; shift
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" "${windows[@]}" >/dev/null
   cmake --build --preset "$preset"
   ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" "$@"
 }

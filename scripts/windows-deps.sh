@@ -2,7 +2,8 @@
 # Cross-builds tarn's libraries for 64-bit Windows from Debian's source
 # packages and prints the prefix they are installed in.
 #
-#   scripts/windows-deps.sh
+#   scripts/windows-deps.sh           builds them unless already built
+#   scripts/windows-deps.sh --check   only says whether they are (status 0 or 1)
 #
 # The prefix, ${XDG_CACHE_HOME:-~/.cache}/tarn/windows-deps/<key>, lies
 # outside any build tree and is reused while the versions and build switches
@@ -30,6 +31,12 @@ toolchain=$here/cmake/mingw-w64-x86_64.cmake
 root=${TARN_WINDOWS_DEPS_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/tarn/windows-deps}
 key=$( (printf '%s\n' "${packages[@]}" "recipe=$recipe"; cat "$toolchain") | sha256sum | cut -c1-16)
 prefix=$root/$key
+
+if [ "${1:-}" = --check ]; then
+  [ -f "$prefix/.complete" ] && echo "$prefix"
+  [ -f "$prefix/.complete" ]
+  exit
+fi
 
 mkdir -p "$root"
 # One builder at a time; a second caller waits and then finds the prefix.
