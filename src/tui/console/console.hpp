@@ -83,6 +83,10 @@ class Console {
 // The console of this process: standard input and standard output.
 std::shared_ptr<Console> systemConsole();
 
+// Whether the console draws a flag emoji as two boxed letters, having no flag
+// glyphs (the Windows console and Windows Terminal); false elsewhere.
+bool drawsFlagsAsLetters();
+
 // For the life of the object the console shows and reads UTF-8 text as it is,
 // the plain output of every command included: on Windows its input and output
 // code pages are set to UTF-8, and the old ones put back when the object ends

@@ -368,6 +368,9 @@ void PosixConsole::suspend() {
   stopAndResume();
 }
 
+// Terminal fonts here have flag glyphs.
+bool drawsFlagsAsLetters() { return false; }
+
 // Terminals here take UTF-8 bytes as they are.
 Utf8ConsoleScope::Utf8ConsoleScope() = default;
 Utf8ConsoleScope::~Utf8ConsoleScope() = default;

@@ -274,6 +274,9 @@ class WindowsConsole : public Console, public std::enable_shared_from_this<Windo
 
 }  // namespace
 
+// No Windows console font has flag glyphs.
+bool drawsFlagsAsLetters() { return true; }
+
 Utf8ConsoleScope::Utf8ConsoleScope() {
   // The C runtime would add a carriage return before every line feed; the
   // console needs none, and redirected output stays what it is elsewhere.

@@ -129,6 +129,8 @@ std::string Style::sanitizeText(std::string_view s) const {
       if (!(d.rune >= 0x1F1E6 && d.rune <= 0x1F1FF)) out.push_back('?');
     } else if (invalid || d.rune <= 0x9F) {
       out.push_back('?');
+    } else if (FlagLetters && d.rune >= 0x1F1E6 && d.rune <= 0x1F1FF) {
+      out.push_back(static_cast<char>('A' + (d.rune - 0x1F1E6)));
     } else {
       out.append(s.substr(0, d.size));
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tui/console/console.hpp"
 #include "tui/draw/text.hpp"
 
 namespace tarn::tui::draw {
@@ -13,6 +14,10 @@ namespace tarn::tui::draw {
 struct Style {
   bool ASCII = false;    // ASCII glyphs and status words; outside text reduced to printable ASCII
   bool NoColor = false;  // no escape sequences at all
+  // Flags shown as their two region letters ("JP"), two columns as the flag
+  // would be, where the console has no flag glyphs and would draw each
+  // indicator as a boxed letter of its own.
+  bool FlagLetters = console::drawsFlagsAsLetters();
 
   std::string bold(std::string_view s) const;
   std::string dim(std::string_view s) const;
@@ -33,7 +38,8 @@ struct Style {
   // `content` between two borders; over-long content follows `marquee`.
   std::string boxLine(std::string_view content, int width, Marquee marquee = {}) const;
   // Server text made safe for the terminal (control characters replaced) and,
-  // in ASCII mode, reduced to printable ASCII.
+  // in ASCII mode, reduced to printable ASCII; flags become letters with
+  // FlagLetters.
   std::string sanitizeText(std::string_view s) const;
   std::string coloredStatus(bool online) const;
 

@@ -11,7 +11,7 @@
 namespace tarn::tui::draw {
 namespace {
 
-const Style kUnicode{};
+const Style kUnicode{.FlagLetters = false};
 const Style kAscii{.ASCII = true};
 const Style kPlain{.NoColor = true};
 const Style kAsciiPlain{.ASCII = true, .NoColor = true};
@@ -159,11 +159,13 @@ TEST(Style, SanitizeText) {
     std::string text;
     std::string ascii;
     std::string unicode;
+    std::string letters = "as unicode";  // with FlagLetters
   };
   const Row rows[] = {
       {"plain", "web-01", "web-01", "web-01"},
       {"flag, blank and word", "\U0001F1E9\U0001F1EA Berlin", " Berlin",
-       "\U0001F1E9\U0001F1EA Berlin"},
+       "\U0001F1E9\U0001F1EA Berlin", "DE Berlin"},
+      {"first and last indicator", "\U0001F1E6\U0001F1FF", "", "\U0001F1E6\U0001F1FF", "AZ"},
       {"u with diaeresis", "M\u00FCller", "M?ller", "M\u00FCller"},
       {"cjk", "\u6771\u4EAC", "??", "\u6771\u4EAC"},
       {"line feed", "a\nb", "a b", "a b"},
@@ -185,6 +187,9 @@ TEST(Style, SanitizeText) {
     EXPECT_EQ(kAscii.sanitizeText(row.text), row.ascii) << row.name;
     EXPECT_EQ(kUnicode.sanitizeText(row.text), row.unicode) << row.name;
     EXPECT_EQ(kAscii.text(row.text), row.ascii) << row.name;
+    const Style letters{.FlagLetters = true};
+    EXPECT_EQ(letters.sanitizeText(row.text), row.letters == "as unicode" ? row.unicode : row.letters)
+        << row.name;
   }
 }
 

@@ -343,6 +343,7 @@ TEST(NodeLabel, Forms) {
     std::string region;
     bool ascii;
     std::string want;
+    bool flagLetters = false;  // as on Windows
   };
   const std::vector<Case> cases{
       {"region and name", "alpha", "DE", false, "DE alpha"},
@@ -350,6 +351,7 @@ TEST(NodeLabel, Forms) {
       {"blank region", "alpha", "  ", false, "alpha"},
       {"ascii drops the region", "alpha", "DE", true, "alpha"},
       {"flag region", "alpha", "🇩🇪", false, "🇩🇪 alpha"},
+      {"flag region as letters", "alpha", "🇩🇪", false, "DE alpha", true},
       {"ascii flag in the name", "🇩🇪 berlin", "", true, " berlin"},
       {"ascii non-ascii letter", "zürich", "", true, "z?rich"},
       {"blank name", "   ", "DE", false, "DE -"},
@@ -358,7 +360,7 @@ TEST(NodeLabel, Forms) {
   };
   for (const Case& c : cases) {
     App app;
-    app.style = Style{c.ascii, true};
+    app.style = Style{c.ascii, true, c.flagLetters};
     komari::Node n;
     n.Name = c.nodeName;
     n.Region = c.region;
