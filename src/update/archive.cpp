@@ -14,68 +14,11 @@
 #include "base/text.hpp"
 #include "update/paths.hpp"
 #include "update/platform.hpp"
-#include "update/shared_library.hpp"
+#include "update/libarchive.hpp"
 
 namespace tarn::update {
 
 namespace {
-
-// The libarchive functions used here. The library is opened when the first
-// archive is read, so that the dashboard and the other commands never map it.
-struct Libarchive {
-  decltype(&::archive_read_free) read_free = nullptr;
-  decltype(&::archive_error_string) error_string = nullptr;
-  decltype(&::archive_entry_pathname) entry_pathname = nullptr;
-  decltype(&::archive_entry_perm) entry_perm = nullptr;
-  decltype(&::archive_entry_size_is_set) entry_size_is_set = nullptr;
-  decltype(&::archive_entry_size) entry_size = nullptr;
-  decltype(&::archive_read_data) read_data = nullptr;
-  decltype(&::archive_read_new) read_new = nullptr;
-  decltype(&::archive_read_open_filename) read_open_filename = nullptr;
-  decltype(&::archive_read_support_filter_gzip) read_support_filter_gzip = nullptr;
-  decltype(&::archive_read_support_format_tar) read_support_format_tar = nullptr;
-  decltype(&::archive_read_next_header) read_next_header = nullptr;
-  decltype(&::archive_filter_code) filter_code = nullptr;
-  decltype(&::archive_entry_filetype) entry_filetype = nullptr;
-  decltype(&::archive_entry_hardlink) entry_hardlink = nullptr;
-  decltype(&::archive_read_support_format_zip_seekable) read_support_format_zip_seekable = nullptr;
-};
-
-base::Result<Libarchive> loadLibarchive() {
-  auto lib = SharedLibrary::open({"libarchive.so.13", "libarchive.13.dylib", "libarchive.dll",
-                                  "archive.dll"});
-  if (!lib) return base::fail("tarn update needs libarchive: " + lib.error().message);
-  Libarchive out;
-  std::string missing;
-  const auto bind = [&](const char* name, auto& fn) {
-    void* address = lib->symbol(name);
-    if (address == nullptr) {
-      missing = name;
-      return false;
-    }
-    fn = std::bit_cast<std::remove_reference_t<decltype(fn)>>(address);
-    return true;
-  };
-  const bool complete =
-      bind("archive_read_free", out.read_free) &&
-      bind("archive_error_string", out.error_string) &&
-      bind("archive_entry_pathname", out.entry_pathname) &&
-      bind("archive_entry_perm", out.entry_perm) &&
-      bind("archive_entry_size_is_set", out.entry_size_is_set) &&
-      bind("archive_entry_size", out.entry_size) &&
-      bind("archive_read_data", out.read_data) &&
-      bind("archive_read_new", out.read_new) &&
-      bind("archive_read_open_filename", out.read_open_filename) &&
-      bind("archive_read_support_filter_gzip", out.read_support_filter_gzip) &&
-      bind("archive_read_support_format_tar", out.read_support_format_tar) &&
-      bind("archive_read_next_header", out.read_next_header) &&
-      bind("archive_filter_code", out.filter_code) &&
-      bind("archive_entry_filetype", out.entry_filetype) &&
-      bind("archive_entry_hardlink", out.entry_hardlink) &&
-      bind("archive_read_support_format_zip_seekable", out.read_support_format_zip_seekable);
-  if (!complete) return base::fail("tarn update needs libarchive: it lacks " + missing);
-  return out;
-}
 
 // The loaded library, or why it could not be loaded; opened once.
 base::Result<const Libarchive*> libarchive() {

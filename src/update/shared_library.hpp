@@ -2,6 +2,7 @@
 // A shared library opened while the program runs, so that what only one
 // command needs (libarchive, for `tarn update`) is not mapped, relocated and
 // paid for by every other run. Once opened it stays for the process's life.
+// (POSIX systems; the Windows build links libarchive in.)
 
 #include <initializer_list>
 #include <string>
