@@ -22,6 +22,9 @@ constexpr ServerTime kServerTimes[] = {
 };
 
 TEST(ServerTimes, ShowTheLocalTimeTheyName) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the zones are named as in the IANA time zone database, which Windows lacks";
+#endif
   int wrong = 0;
   for (const ServerTime& row : kServerTimes) {
     testing::ZoneGuard zone(row.zone);
@@ -30,13 +33,20 @@ TEST(ServerTimes, ShowTheLocalTimeTheyName) {
     const std::string got = timeText(komari::NullTime{*ts, true});
     if (got != row.want) ++wrong;
     EXPECT_EQ(got, row.want) << row.text << " in " << row.zone;
-    // The text comes back as it was written, apart from the separator,
-    // the decimal sign and the fraction's trailing zeros.
+  }
+  EXPECT_EQ(wrong, 0) << "of " << std::size(kServerTimes);
+}
+
+TEST(ServerTimes, ComeBackAsWritten) {
+  // The text comes back as it was written, apart from the separator, the
+  // decimal sign and the fraction's trailing zeros; no zone is involved.
+  for (const ServerTime& row : kServerTimes) {
+    const auto ts = komari::parseTimestamp(row.text);
+    ASSERT_TRUE(ts.has_value()) << row.text;
     const auto again = komari::parseTimestamp(komari::formatTimestamp(*ts));
     ASSERT_TRUE(again.has_value()) << row.text;
     EXPECT_EQ(*again, *ts) << row.text;
   }
-  EXPECT_EQ(wrong, 0) << "of " << std::size(kServerTimes);
 }
 
 }  // namespace
