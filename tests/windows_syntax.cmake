@@ -14,7 +14,7 @@ endif()
 # libarchive, ...), which MinGW here lacks. One line each: path relative to
 # the repository, then the reason in a comment.
 set(_excluded
-  # (none so far)
+  src/update/libarchive_windows.cpp  # libarchive's headers come with scripts/windows-deps.sh
 )
 
 file(GLOB_RECURSE _files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*_windows.cpp)
