@@ -43,8 +43,15 @@ Duration operator-(const Time& a, const Time& b) {
 }
 
 Time operator+(const Time& t, Duration d) {
-  const std::int64_t secs = floorDiv(d, kNanosPerSecond);
-  const std::int64_t nanos = t.nanosecond() + (d - secs * kNanosPerSecond);
+  // Whole seconds rounded down and the nanoseconds left over, without the
+  // product secs * 1e9, which overflows for the shortest durations.
+  std::int64_t secs = d / kNanosPerSecond;
+  std::int64_t rest = d % kNanosPerSecond;
+  if (rest < 0) {
+    secs -= 1;
+    rest += kNanosPerSecond;
+  }
+  const std::int64_t nanos = t.nanosecond() + rest;
   std::int64_t sum = 0;
   if (__builtin_add_overflow(t.unixSeconds(), secs, &sum)) {
     return Time::fromUnix(secs > 0 ? std::numeric_limits<std::int64_t>::max()
