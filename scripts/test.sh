@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test.
 # TARN_PRESET picks one build (default: ci, warnings as errors; asan for
-# sanitizers); without it the clang build (libc++, as on macOS) runs after ci.
+# sanitizers); without it ci is followed by the fuzz build: clang with libc++
+# (as on macOS) and sanitizers, its unit tests and a short run of every fuzz
+# target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -35,5 +37,7 @@ if [ -n "${TARN_PRESET:-}" ]; then
   exit
 fi
 run_preset ci "$@"
-# The second compiler: tarn and its unit tests with clang and libc++.
-run_preset clang "$@"
+# The second compiler: tarn, its unit tests and every fuzz target (for
+# TARN_FUZZ_SECONDS, default 20) built by clang with libc++. One build serves
+# all three, as a second full build would double the cost on a small machine.
+run_preset fuzz "$@"
