@@ -563,12 +563,13 @@ TEST(Loop, SuspendKeyAsksTheConsoleAndRedraws) {
 
 TEST(Loop, KeysBeyondSixteenWaitingAreDropped) {
   Gate release;
+  // Declared before the loop so that they outlive the frames it draws.
+  std::atomic<bool> block{false};
+  std::atomic<bool> blocked{false};
   LoopHarness h;
   h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
     return snapshotOf(40);
   };
-  std::atomic<bool> block{false};
-  std::atomic<bool> blocked{false};
   h.options.render = [&](App& a, Console& c) {
     if (block.exchange(false)) {
       blocked = true;

@@ -132,7 +132,10 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& out) {
   decode(out, false);
 }
 
-void KeyDecoder::flush(std::vector<Key>& out) { decode(out, true); }
+void KeyDecoder::flush(std::vector<Key>& out) {
+  decode(out, true);
+  skip_ = Skip::none;
+}
 
 void KeyDecoder::decode(std::vector<Key>& out, bool final) {
   const std::string_view in = pending_;
@@ -140,6 +143,20 @@ void KeyDecoder::decode(std::vector<Key>& out, bool final) {
   std::size_t i = 0;
   // Leaves the bytes from `at` waiting for the next read.
   auto wait = [&](std::size_t at) { pending_.erase(0, at); };
+  // The rest of an over-long sequence dropped by an earlier read is dropped
+  // too, up to and with its final byte, exactly as if it had come whole.
+  while (skip_ != Skip::none && i < n) {
+    const auto c = static_cast<unsigned char>(in[i]);
+    if (skip_ == Skip::parameters && isParameter(c)) {
+      ++i;
+    } else if (isIntermediate(c)) {
+      skip_ = Skip::intermediates;
+      ++i;
+    } else {
+      if (isFinal(c)) ++i;
+      skip_ = Skip::none;
+    }
+  }
   while (i < n) {
     const auto b = static_cast<unsigned char>(in[i]);
     if (b != kEsc) {
@@ -204,7 +221,9 @@ void KeyDecoder::decode(std::vector<Key>& out, bool final) {
     while (j < n && isIntermediate(static_cast<unsigned char>(in[j]))) ++j;
     if (j >= n) {
       if (j - i > kMaxSequence) {
-        i = n;  // an endless sequence is dropped
+        // An endless sequence is dropped, and with it whatever of it follows.
+        skip_ = j > paramsEnd ? Skip::intermediates : Skip::parameters;
+        i = n;
         break;
       }
       if (!final) return wait(i);
@@ -218,6 +237,10 @@ void KeyDecoder::decode(std::vector<Key>& out, bool final) {
       // A byte that cannot be part of the sequence ends it unfinished; the
       // sequence is dropped and that byte decoded on its own.
       i = j;
+      continue;
+    }
+    if (j - i > kMaxSequence) {
+      i = j + 1;  // too long to be a key: dropped whole
       continue;
     }
     const std::string_view params = in.substr(i + 2, paramsEnd - (i + 2));

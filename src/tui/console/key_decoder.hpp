@@ -75,10 +75,14 @@ class KeyDecoder {
   void decode(std::vector<Key>& out, bool final);
 
   std::string pending_;
+  // Where the rest of a dropped over-long sequence stands, if one is open.
+  enum class Skip { none, parameters, intermediates };
+  Skip skip_ = Skip::none;
 };
 
 // Longest escape sequence kept waiting for its end; a longer one is dropped
-// so that a stream of parameter bytes cannot grow the buffer without bound.
+// whole, however it is split between reads, so that a stream of parameter
+// bytes cannot grow the buffer without bound.
 inline constexpr std::size_t kMaxSequence = 64;
 
 }  // namespace tarn::tui::console

@@ -188,8 +188,14 @@ TEST(KeyDecoder, EndlessSequenceIsDropped) {
   for (int i = 0; i < 100; ++i) endless += "1;";
   d.feed(endless, keys);
   EXPECT_FALSE(d.pending());
-  d.feed("j", keys);
-  EXPECT_EQ(describeAll(keys), (Keys{"'j'"}));
+  // The sequence is dropped whole, as if it had come in one read: its final
+  // byte still belongs to it, and what follows is decoded as usual.
+  d.feed("jk", keys);
+  EXPECT_EQ(describeAll(keys), (Keys{"'k'"}));
+  KeyDecoder whole;
+  std::vector<Key> same;
+  whole.feed(endless + "jk", same);
+  EXPECT_EQ(describeAll(same), (Keys{"'k'"}));
 }
 
 }  // namespace
