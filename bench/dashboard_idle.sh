@@ -122,9 +122,9 @@ declare -A commands
 names+=(htop btop)
 commands[htop]="$envline htop"
 commands[btop]="$envline btop"
-for spec in "${tarns[@]}"; do
-  label=${spec%%=*}
-  bin=$(realpath "${spec#*=}")
+for pair in "${tarns[@]}"; do
+  label=${pair%%=*}
+  bin=$(realpath "${pair#*=}")
   keyArg=""
   [ -n "$key" ] && keyArg="--api-key $key"
   for n in $nodeCounts; do

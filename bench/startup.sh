@@ -15,9 +15,9 @@ done
 
 names=(htop curl)
 declare -A commands=([htop]="htop --version" [curl]="curl --version")
-for spec in "$@"; do
-  names+=("${spec%%=*}")
-  commands[${spec%%=*}]="$(realpath "${spec#*=}") version"
+for pair in "$@"; do
+  names+=("${pair%%=*}")
+  commands[${pair%%=*}]="$(realpath "${pair#*=}") version"
 done
 
 printf '%-12s %10s %12s\n' "" "libraries" "relocations"
