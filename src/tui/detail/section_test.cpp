@@ -11,8 +11,6 @@ namespace tarn::tui::detail {
 using namespace tui::draw;
 using namespace tui::state;
 
-using namespace tui::draw;
-using namespace tui::state;
 namespace {
 
 using Lines = std::vector<std::string>;

@@ -15,8 +15,6 @@ namespace tarn::tui::list {
 using namespace tui::draw;
 using namespace tui::state;
 
-using namespace tui::draw;
-using namespace tui::state;
 namespace {
 
 using listtest::pad;
