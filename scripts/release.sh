@@ -11,7 +11,8 @@
 # Usage: scripts/release.sh [--out DIR] [--binary FILE] [--version VERSION]
 #                           [--os OS] [--arch ARCH] [--build-dir DIR] [--deb]
 #   --out DIR        where the archives go (default: dist/ in the source tree)
-#   --binary FILE    package FILE as the executable instead of building one
+#   --binary FILE    package FILE as the executable instead of building one (as it
+#                    is; a program built here is stripped)
 #   --version V      release number without a leading "v" (default: the build's
 #                    TARN_VERSION, or the project version in CMakeLists.txt)
 #   --os, --arch     platform names (default: this machine's, as Go names them);
@@ -27,6 +28,7 @@
 set -euo pipefail
 
 src="$(cd "$(dirname "$0")/.." && pwd)"
+strip_tool=
 out="$src/dist"
 binary=""
 version=""
@@ -98,6 +100,7 @@ if [ -z "$binary" ] && [ "$os" = windows ]; then
   [ "$arch" = amd64 ] || die "only amd64 is cross-built for windows; give --binary for $arch"
   "$src/scripts/windows.sh" build >/dev/null
   binary="$src/build/windows/tarn.exe"
+  strip_tool=x86_64-w64-mingw32-strip
   if [ -z "$version" ]; then
     version="$(sed -n 's/^TARN_VERSION:STRING=//p' "$src/build/windows/CMakeCache.txt")"
   fi
@@ -107,6 +110,7 @@ if [ -z "$binary" ]; then
     -DTARN_BUILD_TESTS=OFF -DTARN_BUILD_BENCH=OFF >/dev/null
   cmake --build "$build_dir" --target tarn >/dev/null
   binary="$build_dir/tarn"
+  strip_tool=strip
   if [ -z "$version" ]; then
     version="$(sed -n 's/^TARN_VERSION:STRING=//p' "$build_dir/CMakeCache.txt")"
   fi
@@ -133,6 +137,11 @@ out="$(cd "$out" && pwd)"
 stage="$(mktemp -d "${TMPDIR:-/tmp}/tarn-release-XXXXXX")"
 trap 'rm -rf "$stage"' EXIT
 install -m 0755 "$binary" "$stage/$exe_name"
+# A program built here ships without its symbol table (an eighth of its size);
+# one given with --binary is packaged byte for byte as it came.
+if [ -n "$strip_tool" ]; then
+  "$strip_tool" "$stage/$exe_name"
+fi
 install -m 0644 "$src/README.md" "$stage/README.md"
 touch -d "@$SOURCE_DATE_EPOCH" "$stage/$exe_name" "$stage/README.md"
 
