@@ -12,6 +12,7 @@
 
 #include "base/text.hpp"
 #include "net/headers.hpp"
+#include "net/libcurl.hpp"
 
 namespace tarn::net {
 
@@ -171,6 +172,7 @@ base::Result<Outcome> Session::perform(const base::Context& ctx, const Request& 
     }
     limitMs = limitMillis(left);
   }
+  if (auto loaded = loadLibcurl(); !loaded) return base::fail(std::move(loaded.error()));
   if (!handles_->ok()) return base::fail("cannot create an HTTP handle");
 
   // A header line with a line break would end the header early and smuggle

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "net/libcurl.hpp"
+
 namespace tarn::net {
 
 namespace {
@@ -26,6 +28,7 @@ std::optional<std::string> part(CURLU* h, CURLUPart which, unsigned int flags = 
 }  // namespace
 
 base::Result<URLParts> parseURL(std::string_view url, bool anyScheme) {
+  if (auto loaded = loadLibcurl(); !loaded) return base::fail(std::move(loaded.error()));
   std::unique_ptr<CURLU, URLFree> h(curl_url());
   if (!h) return base::fail("out of memory");
   const std::string text(url);

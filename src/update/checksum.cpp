@@ -138,7 +138,10 @@ base::Result<std::string> sha256File(const std::string& path) {
   std::unique_ptr<std::FILE, FileClose> file(base::openFile(path, "rb"));
   if (!file) return base::fail(fmt::format("open {}: {}", path, std::strerror(errno)));
   Sha256 digest;
-  if (!digest.started()) return base::fail("sha256: cannot start the digest");
+  if (!digest.started()) {
+    const std::string why = digest.unavailable();
+    return base::fail(why.empty() ? "sha256: cannot start the digest" : why);
+  }
   std::vector<char> buf(64 * 1024);
   for (;;) {
     const std::size_t n = std::fread(buf.data(), 1, buf.size(), file.get());

@@ -1,11 +1,13 @@
 #pragma once
 // SHA-256 through the system's own library: OpenSSL's libcrypto on POSIX
-// systems, BCrypt (CNG) on Windows, which saves Windows builds a libcrypto.
+// systems (opened on first use), BCrypt (CNG) on Windows, which saves Windows
+// builds a libcrypto.
 
 #include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace tarn::update {
 
@@ -20,6 +22,9 @@ class Sha256 {
 
   // False when the library could not start a digest.
   bool started() const;
+  // Why the library is not there ("tarn update needs libcrypto: ..."); empty
+  // when it is, even if it refused to start the digest.
+  std::string unavailable() const;
   // Adds the bytes; false when the library refuses them.
   bool update(const void* data, std::size_t size);
   // The digest of everything added; absent when the library fails.

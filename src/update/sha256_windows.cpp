@@ -31,6 +31,8 @@ Sha256::~Sha256() = default;
 
 bool Sha256::started() const { return state_->ok; }
 
+std::string Sha256::unavailable() const { return {}; }
+
 bool Sha256::update(const void* data, std::size_t size) {
   if (!state_->ok) return false;
   auto* bytes = static_cast<unsigned char*>(const_cast<void*>(data));

@@ -24,11 +24,19 @@ check_ "Section" test "$(field Section)" = utils
 check_ "Maintainer" test -n "$(field Maintainer)"
 check_ "Description" test "$(field Description | head -1)" = "terminal client for the Komari server-monitoring panel"
 check_ "Description has a long part" test "$(field Description | wc -l)" -gt 1
-# dpkg-shlibdeps worked out the libraries the program links: the package of
-# every shared library it needs is named.
+# dpkg-shlibdeps worked out the libraries the program links; those it opens
+# while it runs (libcurl, libcrypto, libarchive) are named by the build. The
+# package of every shared library it needs, linked or opened by name, is in
+# Depends.
 depends=$(field Depends)
 dpkg-deb -x "$deb" "$work/root"
-for lib in $(readelf -d "$work/root/usr/bin/tarn" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
+bin=$work/root/usr/bin/tarn
+linked=$(readelf -d "$bin" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
+opened=$(strings -a "$bin" | grep -oE 'lib[A-Za-z0-9_+-]+[.]so[.][0-9]+' || true)
+for lib in libcurl.so.4 libcrypto.so.3 libarchive.so.13; do
+  check_ "the program opens $lib by name" grep -qx -- "$lib" <<<"$opened"
+done
+for lib in $(printf '%s\n' $linked $opened | sort -u); do
   pkg=$(dpkg -S "*/$lib" 2>/dev/null | grep -v -- '-dev' | grep -- ":$arch: " | head -1 | cut -d: -f1)
   check_ "Depends names ${pkg:-a package} (for $lib)" bash -c '[ -n "$1" ] && grep -q -- "$1" <<<"$2"' _ "$pkg" "$depends"
 done

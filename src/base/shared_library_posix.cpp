@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "update/shared_library.hpp"
+#include "base/shared_library.hpp"
 
-namespace tarn::update {
+namespace tarn::base {
 
 base::Result<SharedLibrary> SharedLibrary::open(std::initializer_list<const char*> names) {
   std::string firstError;
@@ -20,4 +20,4 @@ base::Result<SharedLibrary> SharedLibrary::open(std::initializer_list<const char
 
 void* SharedLibrary::symbol(const char* name) const { return dlsym(handle_, name); }
 
-}  // namespace tarn::update
+}  // namespace tarn::base

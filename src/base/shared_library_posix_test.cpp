@@ -1,8 +1,8 @@
-#include "update/shared_library.hpp"
+#include "base/shared_library.hpp"
 
 #include <gtest/gtest.h>
 
-namespace tarn::update {
+namespace tarn::base {
 namespace {
 
 TEST(SharedLibrary, MissingLibraryFailsWithTheLoadersWordsForTheFirstName) {
@@ -21,5 +21,20 @@ TEST(SharedLibrary, FindsTheFirstNameThatLoadsAndItsSymbols) {
   EXPECT_EQ(lib->symbol("tarn_no_such_symbol"), nullptr);
 }
 
+TEST(SharedLibrary, BindPointsAtTheFunctionsAndNamesTheFirstOneMissing) {
+  auto lib = SharedLibrary::open({"libarchive.so.13", "libarchive.13.dylib"});
+  ASSERT_TRUE(lib) << lib.error().message;
+  const char* (*version)() = nullptr;
+  int (*absent)() = nullptr;
+  EXPECT_TRUE(lib->bind("archive_version_string", version));
+  EXPECT_EQ(lib->missing(), "");
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(std::string(version()).rfind("libarchive ", 0), 0u) << version();
+  EXPECT_FALSE(lib->bind("tarn_no_such_symbol", absent));
+  EXPECT_FALSE(lib->bind("tarn_nor_this_one", absent));
+  EXPECT_EQ(absent, nullptr);
+  EXPECT_EQ(lib->missing(), "tarn_no_such_symbol");
+}
+
 }  // namespace
-}  // namespace tarn::update
+}  // namespace tarn::base
