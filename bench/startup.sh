@@ -3,14 +3,23 @@
 # timed by hyperfine (many runs, warm caches), with the shared libraries each
 # program maps and the relocations the dynamic linker processes for it.
 #
-# usage: bench/startup.sh [NAME=TARN]...   (default: tarn=build/bench/tarn)
+# usage: bench/startup.sh [--once SIM] [NAME=TARN]...   (default: tarn=build/bench/tarn)
 #   give two binaries to compare builds side by side in one run
+#   --once SIM   also time `tarn --once` against komari-sim (the binary SIM)
+#                with 50 nodes and an API key on 127.0.0.1: start-up plus the
+#                first refresh, so that a library opened on first use is
+#                counted where the dashboard pays for it
 # Goal: tarn at most twice htop's time.
 set -euo pipefail
 
 for tool in hyperfine htop curl; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/bootstrap.sh bench)" >&2; exit 1; }
 done
+sim=""
+if [ "${1:-}" = --once ]; then
+  sim=$(realpath "${2:?--once needs the komari-sim binary}")
+  shift 2
+fi
 [ $# -eq 0 ] && set -- tarn=build/bench/tarn
 
 names=(htop curl)
@@ -31,7 +40,27 @@ done
 echo
 
 csv=$(mktemp)
-trap 'rm -f "$csv"' EXIT
+work=$(mktemp -d)
+simPid=""
+trap 'rm -f "$csv"; [ -n "$simPid" ] && kill "$simPid" 2>/dev/null; rm -rf "$work"' EXIT
+if [ -n "$sim" ]; then
+  key=bench-api-key-0123456789
+  "$sim" --port 0 --nodes 50 --api-key "$key" >"$work/sim.out" 2>&1 &
+  simPid=$!
+  url=""
+  for _ in $(seq 100); do
+    url=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$work/sim.out" | head -1 || true)
+    [ -n "$url" ] && break
+    sleep 0.1
+  done
+  [ -n "$url" ] || { echo "komari-sim gave no URL: $(cat "$work/sim.out")" >&2; exit 1; }
+  for pair in "$@"; do
+    names+=("${pair%%=*}/once")
+    commands[${pair%%=*}/once]="$(realpath "${pair#*=}") --once --url $url --api-key $key"
+  done
+fi
+# An empty settings folder, so that no user's file changes what is timed.
+export HOME=$work XDG_CONFIG_HOME=$work
 args=()
 for name in "${names[@]}"; do args+=(-n "$name" "${commands[$name]}"); done
 hyperfine -N --warmup 20 --runs 300 "${args[@]}" --export-csv "$csv" >/dev/null 2>&1
