@@ -28,7 +28,7 @@ tui::state::App makeApp(int count, tui::state::Mode mode) {
   app.mode = mode;
   app.selected = count / 2;
   static const char* const regions[] = {"DE", "US", "SG", "JP"};
-  app.snapshot.Nodes.reserve(static_cast<std::size_t>(count));
+  app.snapshot.Nodes.edit().reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     komari::Node node;
     node.UUID = "node-" + std::to_string(i);
@@ -40,7 +40,7 @@ tui::state::App makeApp(int count, tui::state::Mode mode) {
     node.Group = i % 3 == 0 ? "prod" : "";
     node.Tags = "web;eu";
     node.Price = 4.5;
-    app.snapshot.Nodes.push_back(node);
+    app.snapshot.Nodes.edit().push_back(node);
     if (i % 5 == 4) continue;
     komari::Status s;
     s.Client = node.UUID;

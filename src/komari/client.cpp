@@ -61,8 +61,9 @@ struct Client::Impl {
     return transport(ctx, req);
   }
 
-  base::Status call(const base::Context& ctx, std::string_view method, std::string_view params,
-                    DecodeTarget target) const {
+  // The body of a successful (2xx) reply to one remote call, undecoded.
+  base::Result<std::string> fetch(const base::Context& ctx, std::string_view method,
+                                  std::string_view params) const {
     net::Request req;
     req.post = true;
     req.url = rpcURL;
@@ -74,10 +75,22 @@ struct Client::Impl {
     auto reply = exchange(ctx, std::move(req));
     if (!reply) return base::fail(transportError(a, base::wrap(method, std::move(reply.error()))));
     if (!net::isSuccess(reply->status)) return base::fail(statusError(a, reply->status, reply->body));
-    if (auto st = decodeRPCReply(method, reply->body, target); !st) {
-      return base::fail(decodeError(a, reply->body, std::move(st.error())));
+    return std::move(reply->body);
+  }
+
+  // Decodes the body fetch() returned for `method` into `target`.
+  base::Status decode(std::string_view method, std::string& body, DecodeTarget target) const {
+    if (auto st = decodeRPCReply(method, body, target); !st) {
+      return base::fail(decodeError(attempt(method, rpcURL), body, std::move(st.error())));
     }
     return {};
+  }
+
+  base::Status call(const base::Context& ctx, std::string_view method, std::string_view params,
+                    DecodeTarget target) const {
+    auto body = fetch(ctx, method, params);
+    if (!body) return base::fail(std::move(body.error()));
+    return decode(method, *body, target);
   }
 
   // One remote call whose result decodes into a fresh T.
@@ -98,6 +111,15 @@ Client& Client::operator=(Client&&) noexcept = default;
 const std::string& Client::BaseURL() const { return impl_->baseURL; }
 const std::string& Client::DisplayURL() const { return impl_->displayURL; }
 bool Client::HasAPIKey() const { return !impl_->apiKey.empty(); }
+
+base::Result<std::string> Client::fetchReply(const base::Context& ctx,
+                                             std::string_view method) const {
+  return impl_->fetch(ctx, method, "{}");
+}
+
+base::Status Client::decodeNodes(std::string_view method, std::string& body, NodeMap& out) const {
+  return impl_->decode(method, body, &out);
+}
 
 namespace {
 

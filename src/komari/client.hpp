@@ -8,11 +8,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/context.hpp"
 #include "base/result.hpp"
 #include "base/time.hpp"
+#include "komari/node_cache.hpp"
 #include "komari/records.hpp"
 #include "komari/snapshot.hpp"
 #include "net/session.hpp"
@@ -81,8 +83,18 @@ class Client {
 
   // Gathers and merges the whole-server view.
   base::Result<komari::Snapshot> Snapshot(const base::Context& ctx) const;
+  // The same, taking the nodes over from `cache` when the node list and
+  // admin list replies are those they were built from, and keeping the
+  // nodes built otherwise. The server sees the same requests either way.
+  base::Result<komari::Snapshot> Snapshot(const base::Context& ctx, NodeCache& cache) const;
 
  private:
+  // The undecoded body of a successful reply to `method` (without params),
+  // and the decoding of a node list reply, as Nodes() and AdminClients()
+  // do them in one go.
+  base::Result<std::string> fetchReply(const base::Context& ctx, std::string_view method) const;
+  base::Status decodeNodes(std::string_view method, std::string& body, NodeMap& out) const;
+
   friend base::Result<Client> NewClient(const ClientOptions&);
   friend base::Result<Client> NewClientWithExchange(const std::string&, const std::string&,
                                                     ExchangeFunc);

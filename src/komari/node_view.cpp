@@ -178,7 +178,10 @@ std::vector<std::size_t> shownNodes(const Snapshot& snap, const ViewOptions& vie
 Snapshot applyView(Snapshot snap, const ViewOptions& view) {
   if (view.identity()) return snap;
   std::vector<Node> nodes;
-  for (const std::size_t i : shownNodes(snap, view)) nodes.push_back(std::move(snap.Nodes[i]));
+  const auto shown = shownNodes(snap, view);
+  nodes.reserve(shown.size());
+  std::vector<Node>& all = snap.Nodes.edit();  // copied only if another snapshot shares them
+  for (const std::size_t i : shown) nodes.push_back(std::move(all[i]));
   snap.Nodes = std::move(nodes);
   return snap;
 }

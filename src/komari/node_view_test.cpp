@@ -19,7 +19,7 @@ Snapshot fleet() {
     n.Name = std::move(name);
     n.Region = std::move(region);
     n.MemTotal = 1000;
-    s.Nodes.push_back(n);
+    s.Nodes.edit().push_back(n);
     Status st;
     st.Online = online;
     st.CPU = cpu;
@@ -33,11 +33,11 @@ Snapshot fleet() {
   add("c3d4-paris", "paris-web", "🇫🇷", false, 0, 0, 0, 0);
   add("e5f6-lon", "London DB", "🇬🇧", true, 80, 900, 5, 100);
   add("0789-nyc", "nyc", "🇺🇸", true, 12.5, 100, 40, 300);
-  s.Nodes[0].Group = "asia";
-  s.Nodes[0].Tags = "prod;edge";
-  s.Nodes[1].OS = "Debian GNU/Linux 12";
-  s.Nodes[2].IPv4 = "203.0.113.7";
-  s.Nodes[3].IPv6 = "2001:db8::42";
+  s.Nodes.edit()[0].Group = "asia";
+  s.Nodes.edit()[0].Tags = "prod;edge";
+  s.Nodes.edit()[1].OS = "Debian GNU/Linux 12";
+  s.Nodes.edit()[2].IPv4 = "203.0.113.7";
+  s.Nodes.edit()[3].IPv6 = "2001:db8::42";
   return s;
 }
 
@@ -131,7 +131,7 @@ TEST(ShownNodes, SortsByEachKey) {
 TEST(ShownNodes, MissingValuesStayLastInBothDirections) {
   Snapshot s = fleet();
   s.Status.erase("c3d4-paris");  // no status at all
-  s.Nodes[0].Name = "  ";        // a blank name
+  s.Nodes.edit()[0].Name = "  ";        // a blank name
   for (bool reverse : {false, true}) {
     ViewOptions v;
     v.reverse = reverse;
@@ -150,10 +150,10 @@ TEST(ShownNodes, ExpirySoonestFirstFreeAndUndatedLast) {
     t.time.instant = base::Time::fromUnix(std::int64_t{86400} * days);
     return t;
   };
-  s.Nodes[0].ExpiredAt = at(300);
-  s.Nodes[1].ExpiredAt = at(10);
-  s.Nodes[1].Price = -1;  // free: its date does not count
-  s.Nodes[2].ExpiredAt = at(20);
+  s.Nodes.edit()[0].ExpiredAt = at(300);
+  s.Nodes.edit()[1].ExpiredAt = at(10);
+  s.Nodes.edit()[1].Price = -1;  // free: its date does not count
+  s.Nodes.edit()[2].ExpiredAt = at(20);
   // nyc has no date.
   ViewOptions v;
   v.sort = SortKey::expiry;

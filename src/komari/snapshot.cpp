@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 
+#include "base/fingerprint.hpp"
 #include "base/saturate.hpp"
 #include "komari/client.hpp"
 
@@ -77,22 +81,53 @@ void mergeNodeDetails(NodeMap& nodes, const NodeMap& admin) {
   }
 }
 
-Snapshot NewSnapshot(std::string sourceURL, const NodeMap& nodes, StatusMap status,
-                     PublicInfo pub) {
-  // Sorting pointers and copying each node once is much cheaper than
-  // moving whole records around during the sort.
-  std::vector<const Node*> visible;
+namespace {
+
+// Sorting pointers and copying or moving each node once is much cheaper
+// than moving whole records around during the sort.
+template <class Map>
+auto orderedVisible(Map& nodes) {
+  using Pointer = std::conditional_t<std::is_const_v<Map>, const Node*, Node*>;
+  std::vector<Pointer> visible;
   visible.reserve(nodes.size());
-  for (const auto& [uuid, node] : nodes) {
+  for (auto& [uuid, node] : nodes) {
     if (!node.Hidden) visible.push_back(&node);
   }
   std::stable_sort(visible.begin(), visible.end(), [](const Node* a, const Node* b) {
     if (a->Weight != b->Weight) return a->Weight < b->Weight;
     return a->Name < b->Name;  // byte order: std::string compares as unsigned char
   });
+  return visible;
+}
+
+}  // namespace
+
+std::vector<Node> visibleInOrder(const NodeMap& nodes) {
+  std::vector<Node> out;
+  const auto visible = orderedVisible(nodes);
+  out.reserve(visible.size());
+  for (const Node* n : visible) out.push_back(*n);
+  return out;
+}
+
+std::vector<Node> visibleInOrder(NodeMap&& nodes) {
+  std::vector<Node> out;
+  const auto visible = orderedVisible(nodes);
+  out.reserve(visible.size());
+  for (Node* n : visible) out.push_back(std::move(*n));
+  return out;
+}
+
+Snapshot NewSnapshot(std::string sourceURL, const NodeMap& nodes, StatusMap status,
+                     PublicInfo pub) {
+  return assembleSnapshot(std::move(sourceURL), visibleInOrder(nodes), std::move(status),
+                          std::move(pub));
+}
+
+Snapshot assembleSnapshot(std::string sourceURL, NodeList visible, StatusMap status,
+                          PublicInfo pub) {
   Snapshot snap;
-  snap.Nodes.reserve(visible.size());
-  for (const Node* n : visible) snap.Nodes.push_back(*n);
+  snap.Nodes = std::move(visible);
   snap.Total = static_cast<std::int64_t>(snap.Nodes.size());
   snap.FetchedAt = base::now();
   snap.SourceURL = std::move(sourceURL);
@@ -119,6 +154,12 @@ Snapshot NewSnapshot(std::string sourceURL, const NodeMap& nodes, StatusMap stat
 }
 
 base::Result<komari::Snapshot> Client::Snapshot(const base::Context& ctx) const {
+  NodeCache once;  // nothing to take over, nothing kept past this call
+  return Snapshot(ctx, once);
+}
+
+base::Result<komari::Snapshot> Client::Snapshot(const base::Context& ctx,
+                                                NodeCache& cache) const {
   std::optional<base::Error> publicErr;
   PublicInfo pub;
   if (auto got = GetPublicInfo(ctx)) {
@@ -127,22 +168,62 @@ base::Result<komari::Snapshot> Client::Snapshot(const base::Context& ctx) const 
     publicErr = std::move(got.error());
   }
 
-  auto nodes = Nodes(ctx);
-  if (!nodes) return base::fail(std::move(nodes.error()));
+  constexpr std::string_view kNodes = "common:getNodes";
+  constexpr std::string_view kAdmin = "admin:listClients";
+  auto nodesBody = fetchReply(ctx, kNodes);
+  if (!nodesBody) return base::fail(std::move(nodesBody.error()));
+  NodeSource source{base::fingerprint(*nodesBody), std::nullopt};
+  NodeMap nodes;
+  // A node list the kept nodes were built from decoded then and decodes
+  // the same now: it waits until the admin list tells whether it is needed
+  // at all. Any other fails the refresh here, before the next request.
+  const bool nodesDeferred = cache.builtFrom(source.nodes);
+  const auto decodeNodeList = [&] { return decodeNodes(kNodes, *nodesBody, nodes); };
+  if (!nodesDeferred) {
+    if (auto st = decodeNodeList(); !st) return base::fail(std::move(st.error()));
+    std::string().swap(*nodesBody);
+  }
 
   std::optional<base::Error> detailErr;
+  std::optional<std::string> adminBody;
   if (HasAPIKey()) {
-    if (auto admin = AdminClients(ctx)) {
-      mergeNodeDetails(*nodes, *admin);
+    if (auto got = fetchReply(ctx, kAdmin)) {
+      source.admin = base::fingerprint(*got);
+      adminBody = std::move(*got);
     } else {
-      detailErr = std::move(admin.error());
+      detailErr = std::move(got.error());
     }
   }
+
+  NodeList visible;
+  if (auto kept = detailErr ? std::nullopt : cache.find(source)) {
+    visible = std::move(*kept);
+  } else {
+    if (nodesDeferred) {
+      if (auto st = decodeNodeList(); !st) return base::fail(std::move(st.error()));
+    }
+    if (adminBody) {
+      NodeMap admin;
+      if (auto st = decodeNodes(kAdmin, *adminBody, admin)) {
+        mergeNodeDetails(nodes, admin);
+      } else {
+        detailErr = std::move(st.error());
+      }
+    }
+    visible = visibleInOrder(std::move(nodes));
+    // Nodes without their admin details are not kept: the next refresh
+    // whose admin list answers builds them whole.
+    if (!detailErr) cache.keep(source, visible);
+  }
+  // The replies are not needed past this point; a big fleet's are megabytes.
+  std::string().swap(*nodesBody);
+  adminBody.reset();
 
   auto status = LatestStatus(ctx);
   if (!status) return base::fail(std::move(status.error()));
 
-  komari::Snapshot snap = NewSnapshot(DisplayURL(), *nodes, std::move(*status), std::move(pub));
+  komari::Snapshot snap =
+      assembleSnapshot(DisplayURL(), std::move(visible), std::move(*status), std::move(pub));
   snap.LastErr = std::move(publicErr);
   snap.NodeDetailErr = std::move(detailErr);
 

@@ -7,12 +7,13 @@
 
 #include "base/result.hpp"
 #include "base/time.hpp"
+#include "komari/node_list.hpp"
 #include "komari/records.hpp"
 
 namespace tarn::komari {
 
 struct Snapshot {
-  std::vector<Node> Nodes;        // visible nodes in display order
+  NodeList Nodes;                 // visible nodes in display order
   StatusMap Status;               // the whole latest-status reply
   base::Time FetchedAt{};         // when nodes and statuses were merged; zero before the first fetch
   std::string SourceURL;          // the client's base URL, password masked
@@ -35,6 +36,14 @@ struct Snapshot {
 // Builds a snapshot from already fetched parts, without remote calls.
 Snapshot NewSnapshot(std::string sourceURL, const NodeMap& nodes, StatusMap status,
                      PublicInfo pub);
+// The same from the visible nodes already in display order.
+Snapshot assembleSnapshot(std::string sourceURL, NodeList visible, StatusMap status,
+                          PublicInfo pub);
+
+// The nodes of `nodes` that are not hidden, in display order: by weight,
+// then by the bytes of the name. The second form moves them out.
+std::vector<Node> visibleInOrder(const NodeMap& nodes);
+std::vector<Node> visibleInOrder(NodeMap&& nodes);
 
 // Lets each admin field that carries a value win over the public node's.
 Node mergeNode(const Node& pub, const Node& admin);

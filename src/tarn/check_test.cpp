@@ -37,7 +37,7 @@ komari::Snapshot fleet(const std::vector<Server>& servers) {
       n.ExpiredAt.valid = true;
       n.ExpiredAt.time.instant = srv.expiresAt ? *srv.expiresAt : kNow + *srv.expiresIn;
     }
-    s.Nodes.push_back(n);
+    s.Nodes.edit().push_back(n);
     if (!srv.reported) continue;
     komari::Status st;
     st.Online = srv.online;

@@ -90,7 +90,7 @@ TEST(Summary, NodeLines) {
   s.Total = 6;
 
   // Status totals win; values are not clamped.
-  s.Nodes.push_back(node("a", "alpha", "192.0.2.1", "2001:db8::1"));
+  s.Nodes.edit().push_back(node("a", "alpha", "192.0.2.1", "2001:db8::1"));
   komari::Status a;
   a.Online = true;
   a.CPU = 5;
@@ -102,13 +102,13 @@ TEST(Summary, NodeLines) {
   s.Status["a"] = a;
 
   // No status entry: offline and all zero; no addresses: no address line.
-  s.Nodes.push_back(node("b", "bravo"));
+  s.Nodes.edit().push_back(node("b", "bravo"));
 
   // RAMTotal 0 falls back to the node's MemTotal.
   komari::Node c = node("c", "東京-charlie", "", "2001:db8::c");
   c.MemTotal = 8 * kGiB;
   c.DiskTotal = 0;
-  s.Nodes.push_back(c);
+  s.Nodes.edit().push_back(c);
   komari::Status cs;
   cs.CPU = 123.456;
   cs.RAM = 2 * kGiB;
@@ -116,16 +116,16 @@ TEST(Summary, NodeLines) {
   s.Status["c"] = cs;
 
   // Neither total known: 0.0.
-  s.Nodes.push_back(node("d", "delta", "198.51.100.4"));
+  s.Nodes.edit().push_back(node("d", "delta", "198.51.100.4"));
   komari::Status ds;
   ds.RAM = 100;
   ds.CPU = 99.95;
   s.Status["d"] = ds;
 
   // A name longer than the field pushes the rest right; controls cleaned.
-  s.Nodes.push_back(node("e", std::string(40, 'e') + "\x1b[2J"));
+  s.Nodes.edit().push_back(node("e", std::string(40, 'e') + "\x1b[2J"));
   // Negative figures print as they are.
-  s.Nodes.push_back(node("f", "foxtrot"));
+  s.Nodes.edit().push_back(node("f", "foxtrot"));
   komari::Status fs;
   fs.CPU = -1.25;
   fs.RAM = -1;

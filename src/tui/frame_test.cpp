@@ -125,9 +125,9 @@ App fixture() {
     komari::Node node;
     node.UUID = std::string("uuid-") + name;
     node.Name = name;
-    app.snapshot.Nodes.push_back(node);
+    app.snapshot.Nodes.edit().push_back(node);
   }
-  app.snapshot.Nodes[0].Region = "DE";
+  app.snapshot.Nodes.edit()[0].Region = "DE";
   komari::Status& status = app.snapshot.Status["uuid-alpha"];
   status.Online = true;
   status.CPU = 12.5;

@@ -128,7 +128,7 @@ App appWithNodes(int count) {
   for (int i = 0; i < count; ++i) {
     komari::Node node;
     node.UUID = "n" + std::to_string(i);
-    app.snapshot.Nodes.push_back(node);
+    app.snapshot.Nodes.edit().push_back(node);
   }
   return app;
 }
@@ -491,7 +491,7 @@ App namedFleet() {
     komari::Node node;
     node.UUID = std::string("id-") + name;
     node.Name = name;
-    app.snapshot.Nodes.push_back(node);
+    app.snapshot.Nodes.edit().push_back(node);
     app.snapshot.Status[node.UUID].Online = std::string_view(name) != "web-1";
   }
   return app;

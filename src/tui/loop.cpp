@@ -40,9 +40,14 @@ LoopOptions withDefaults(const App& app, LoopOptions o) {
   const komari::Client* client = app.client;  // outlives Run, which joins the fetches
   auto noClient = [] { return base::Error("no Komari client"); };
   if (!o.snapshot) {
-    o.snapshot = [client, noClient](const base::Context& ctx) -> base::Result<komari::Snapshot> {
+    // The nodes of the last refresh stay with the fetches (the App only ever
+    // sees finished snapshots, which share them read-only), so that a
+    // refresh whose node lists repeat takes them over.
+    auto kept = std::make_shared<komari::NodeCache>();
+    o.snapshot = [client, kept, noClient](const base::Context& ctx)
+        -> base::Result<komari::Snapshot> {
       if (client == nullptr) return std::unexpected(noClient());
-      return client->Snapshot(ctx);
+      return client->Snapshot(ctx, *kept);
     };
   }
   if (!o.recent) {

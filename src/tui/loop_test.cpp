@@ -159,7 +159,7 @@ komari::Snapshot snapshotOf(int nodes) {
   for (int i = 0; i < nodes; ++i) {
     komari::Node n;
     n.UUID = "n" + std::to_string(i);
-    s.Nodes.push_back(n);
+    s.Nodes.edit().push_back(n);
   }
   return s;
 }
@@ -310,6 +310,64 @@ TEST(Loop, OneSnapshotFetchAtATime) {
   c->gate.open();
   ASSERT_TRUE(eventually([&] { return c->calls.load() >= 4; }));
   EXPECT_EQ(c->maxRunning.load(), 1);
+}
+
+// The dashboard's own fetches through a client: refreshes follow each other
+// quickly while keys re-sort and filter the shown list on the loop thread,
+// and a renamed node shows its new name once the server has it.
+TEST(Loop, RefreshesThroughTheClientShowTheLatestNodeList) {
+  struct Server {
+    std::mutex mu;
+    std::string alphaName = "alpha";
+    int nodeLists = 0;
+  };
+  auto server = std::make_shared<Server>();
+  auto client = komari::NewClientWithExchange(
+      "http://127.0.0.1:1", "",
+      [server](const base::Context&,
+               const komari::HTTPRequest& req) -> base::Result<komari::HTTPReply> {
+        std::lock_guard lock(server->mu);
+        const auto result = [](std::string_view r) {
+          return komari::HTTPReply{200,
+                                   fmt::format(R"({{"jsonrpc":"2.0","id":1,"result":{}}})", r)};
+        };
+        if (req.body.find("\"common:getNodes\"") != std::string::npos) {
+          ++server->nodeLists;
+          return result(
+              fmt::format(R"({{"a":{{"uuid":"a","name":"{}"}},"b":{{"uuid":"b","name":"bravo"}}}})",
+                          server->alphaName));
+        }
+        if (req.body.find("\"common:getNodesLatestStatus\"") != std::string::npos) {
+          return result(R"({"a":{"client":"a","online":true},"b":{"client":"b","online":true}})");
+        }
+        return komari::HTTPReply{404, ""};
+      });
+  ASSERT_TRUE(client);
+  LoopHarness h;
+  h.app.client = &*client;
+  h.options.snapshot = nullptr;  // the loop's own, through app.client
+  h.options.refreshPeriod = 1ms;
+  h.options.render = [](App& a, Console& c) {
+    std::string names;
+    for (const auto& n : a.snapshot.Nodes) names += " " + n.Name;
+    c.write(describe(a) + " names=" + names);
+  };
+  h.start();
+  ASSERT_TRUE(h.frameShows({"names= alpha bravo"}));
+  const auto enough = [&] {
+    std::lock_guard lock(server->mu);
+    return server->nodeLists >= 20;
+  };
+  while (!enough()) {
+    h.console->markReads();
+    h.console->type("sS");
+    ASSERT_TRUE(eventually([&] { return h.console->inputDrained(); }));
+  }
+  {
+    std::lock_guard lock(server->mu);
+    server->alphaName = "zulu";
+  }
+  EXPECT_TRUE(h.frameShows({"names= bravo zulu"}));
 }
 
 TEST(Loop, FailedFetchKeepsSnapshotAndSetsErr) {

@@ -91,7 +91,7 @@ TEST_F(DetailBody, ScrollIsRoundedToCardRowsAndClamped) {
       {"window below one row clamps to the end", 80, 0, 9, 500, 23},
   };
   for (const Row& r : rows) {
-    app.snapshot.Nodes[0].TrafficLimit = r.trafficLimit;
+    app.snapshot.Nodes.edit()[0].TrafficLimit = r.trafficLimit;
     app.scroll = r.scroll;
     const Lines lines = body(r.width, r.height);
     EXPECT_EQ(app.scroll, r.want) << r.name;
@@ -133,7 +133,7 @@ TEST_F(DetailBody, SelectionIsPulledIntoTheList) {
 }
 
 TEST_F(DetailBody, EmptyNodeList) {
-  app.snapshot.Nodes.clear();
+  app.snapshot.Nodes.edit().clear();
   app.loading = true;
   EXPECT_EQ(body(40, 3), (Lines{padded("Loading nodes...", 40), std::string(40, ' '),
                                 std::string(40, ' ')}));
@@ -160,8 +160,8 @@ TEST_F(DetailBody, UnknownTabShowsTheOverview) {
 
 TEST_F(DetailBody, NoColorWritesNoEscapeSequenceOnAnyTab) {
   app.snapshot.Methods = {"rpc.methods"};
-  app.snapshot.Nodes[0].TrafficLimit = kGiB;
-  app.snapshot.Nodes[0].Price = 1;
+  app.snapshot.Nodes.edit()[0].TrafficLimit = kGiB;
+  app.snapshot.Nodes.edit()[0].Price = 1;
   for (int tab = 0; tab < 5; ++tab) {
     for (int window = 0; window < 5; ++window) {
       app.tab = tab;

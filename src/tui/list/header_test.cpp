@@ -161,7 +161,7 @@ TEST(HeaderLines, DetailLayerContext) {
   app.selected = 1;
   EXPECT_EQ(headerLines(app, 80)[3], pad("VIEW detail  NODE DE n1  KOMARI 1.1.0  RPC 2.0", 80));
 
-  app.snapshot.Nodes.clear();
+  app.snapshot.Nodes.edit().clear();
   EXPECT_EQ(headerLines(app, 80)[3], pad("VIEW detail  NODE -  KOMARI 1.1.0  RPC 2.0", 80));
 
   // A selection past the list (before the loop clamps it) shows "-" too.

@@ -52,9 +52,9 @@ TEST(LineTable, ColumnSteps) {
   };
   for (const Case& c : cases) {
     App app = listtest::fleetApp(2);
-    app.snapshot.Nodes[0].Price = 5;
-    app.snapshot.Nodes[0].ExpiredAt.valid = true;
-    app.snapshot.Nodes[0].ExpiredAt.time.instant = app.frameTime + std::chrono::hours{60};
+    app.snapshot.Nodes.edit()[0].Price = 5;
+    app.snapshot.Nodes.edit()[0].ExpiredAt.valid = true;
+    app.snapshot.Nodes.edit()[0].ExpiredAt.time.instant = app.frameTime + std::chrono::hours{60};
     const std::vector<std::string> header = lineTableHeader(app, c.width);
     ASSERT_EQ(header.size(), 3u);
     EXPECT_EQ(header[1], pad(c.header, c.width)) << c.width;
@@ -163,8 +163,8 @@ TEST(LineTable, GroupAndTags) {
   for (const Case& c : cases) {
     App app = listtest::fleetApp(1);
     app.selected = 5;  // no row is selected, so the row carries no marker
-    app.snapshot.Nodes[0].Group = c.group;
-    app.snapshot.Nodes[0].Tags = c.tags;
+    app.snapshot.Nodes.edit()[0].Group = c.group;
+    app.snapshot.Nodes.edit()[0].Tags = c.tags;
     const std::string row = lineTableRow(app, 0, 220, app.snapshot.Nodes[0]);
     // The TAG column starts after 188 - 17 columns of the row: 171 code points.
     const std::string tail = pad(" " + c.want, 220 - 171);
@@ -175,13 +175,13 @@ TEST(LineTable, GroupAndTags) {
 
 TEST(LineTable, NamesAreClippedToTheColumn) {
   App app = listtest::fleetApp(1);
-  app.snapshot.Nodes[0].Region = "";
-  app.snapshot.Nodes[0].Name = "abcdefghijklmnopqrstuvwxyz0123";
+  app.snapshot.Nodes.edit()[0].Region = "";
+  app.snapshot.Nodes.edit()[0].Name = "abcdefghijklmnopqrstuvwxyz0123";
   EXPECT_EQ(lineTableRow(app, 0, 71, app.snapshot.Nodes[0]),
             pad(" > ●   abcdefghijklmnopqrstuvw…   12.5%   25.0%", 71));
   // Two-column characters take two columns of the padding, so the figures
   // after the name stay in line with those of Latin names.
-  app.snapshot.Nodes[0].Name = "数据库";
+  app.snapshot.Nodes.edit()[0].Name = "数据库";
   EXPECT_EQ(
       lineTableRow(app, 0, 71, app.snapshot.Nodes[0]),
       " > ●   数据库" + std::string(18, ' ') + "   12.5%   25.0%" + std::string(71 - 47, ' '));
@@ -190,7 +190,7 @@ TEST(LineTable, NamesAreClippedToTheColumn) {
 TEST(LineTable, ServerTextsAreCleaned) {
   App app = listtest::fleetApp(1);
   app.style.NoColor = false;
-  komari::Node& n = app.snapshot.Nodes[0];
+  komari::Node& n = app.snapshot.Nodes.edit()[0];
   n.Name = "x\x1b[2Jy";
   n.Region = "\x1b]0;t\x07";
   n.OS = "os\x1b[5m";

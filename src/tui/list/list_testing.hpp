@@ -78,7 +78,7 @@ inline state::App fleetApp(int count) {
   app.frameTime = at(2026, 7, 17, 12, 0, 0);
   for (int i = 0; i < count; ++i) {
     const std::string id = "uuid-" + std::to_string(i);
-    app.snapshot.Nodes.push_back(node(id, "n" + std::to_string(i)));
+    app.snapshot.Nodes.edit().push_back(node(id, "n" + std::to_string(i)));
     app.snapshot.Status[id] = status(id);
   }
   app.snapshot.Total = count;

@@ -138,7 +138,7 @@ TEST(NodeCard, Expiry) {
   };
   for (const Case& c : cases) {
     App app = listtest::fleetApp(1);
-    komari::Node& n = app.snapshot.Nodes[0];
+    komari::Node& n = app.snapshot.Nodes.edit()[0];
     n.Price = c.price;
     if (c.expires) {
       n.ExpiredAt.valid = true;
@@ -263,7 +263,7 @@ TEST(RenderSheetBody, ShrunkListKeepsTheLastRowAtTheBottom) {
   renderSheetBody(app, 82, 20);
   EXPECT_EQ(app.scroll, 3);
   // A refresh returns six nodes; the loop clamps the selection to the last.
-  app.snapshot.Nodes.resize(6);
+  app.snapshot.Nodes.edit().resize(6);
   app.selected = 5;
   const std::vector<std::string> body = renderSheetBody(app, 82, 20);
   EXPECT_EQ(app.scroll, 1);
@@ -296,10 +296,10 @@ TEST(RenderSheetBody, ServerTextsCannotReachTheTerminal) {
   listtest::useUTC();
   App app = listtest::fleetApp(1);
   app.style.NoColor = false;
-  app.snapshot.Nodes[0].Name =
+  app.snapshot.Nodes.edit()[0].Name =
       "evil\x1b]0;title\x07\x1b[2J\x9b"
       "2J";
-  app.snapshot.Nodes[0].Region =
+  app.snapshot.Nodes.edit()[0].Region =
       "\xc2\x9b"
       "31m";
   for (const std::string& line : renderSheetBody(app, 81, 9)) {
@@ -329,7 +329,7 @@ TEST(RenderSheetBody, RowsAreFittedInColour) {
   App app = listtest::fleetApp(3);
   app.style.NoColor = false;
   app.snapshot.Status["uuid-1"].Online = false;
-  app.snapshot.Nodes[2].Name = "数据库-with-a-name-longer-than-the-card-is-wide";
+  app.snapshot.Nodes.edit()[2].Name = "数据库-with-a-name-longer-than-the-card-is-wide";
   for (int width : {81, 82, 123, 124, 200}) {
     for (const std::string& line : renderSheetBody(app, width, 20)) {
       EXPECT_EQ(displayWidth(line), width) << line;
@@ -350,7 +350,7 @@ TEST(WideNames, ColumnsLineUp) {
   };
   std::vector<int> pills, figures, widths;
   for (const char* name : names) {
-    app.snapshot.Nodes[0].Name = name;
+    app.snapshot.Nodes.edit()[0].Name = name;
     const std::vector<std::string> card = nodeCard(app, 0, 60, 9, app.snapshot.Nodes[0]);
     pills.push_back(columnOf(card[1], "online"));
     widths.push_back(displayWidth(card[1]));
