@@ -6,9 +6,10 @@
 // captured refreshes whose node lists are the same bytes and whose latest
 // statuses differ, as between two refreshes of a real server.
 //
-// Next to it: decoding alone (every reply decoded into its records), and
-// simdjson's own parse and walk of all replies of a refresh and of the one
-// reply that changes.
+// The same with the nodes kept from one refresh to the next, as the
+// dashboard does. Next to it: decoding alone (every reply decoded into its
+// records; the latest statuses alone), and simdjson's own parse and walk of
+// all replies of a refresh and of the one reply that changes.
 //
 //   build/bench/bench/refresh_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -81,7 +82,10 @@ std::int64_t bytesOf(const Round& round) {
   return n;
 }
 
-void BM_Refresh(benchmark::State& state) {
+// Replays the captured refreshes in turn; `cache` is what the dashboard's
+// fetches keep from one refresh to the next, or null for nothing kept (as
+// `tarn --once`).
+void replayRefreshes(benchmark::State& state, tarn::komari::NodeCache* cache) {
   const auto& rounds = captured();
   std::vector<std::map<std::string, const HTTPReply*>> byRequest(rounds.size());
   for (std::size_t i = 0; i < rounds.size(); ++i) {
@@ -99,7 +103,7 @@ void BM_Refresh(benchmark::State& state) {
   const auto ctx = tarn::base::Context::background();
   tarn::komari::Snapshot shown;
   for (auto _ : state) {
-    auto snap = client->Snapshot(ctx);
+    auto snap = cache != nullptr ? client->Snapshot(ctx, *cache) : client->Snapshot(ctx);
     if (!snap) {
       state.SkipWithError(snap.error().message.c_str());
       return;
@@ -111,7 +115,18 @@ void BM_Refresh(benchmark::State& state) {
   state.counters["exchanges"] = static_cast<double>(rounds[0].size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytesOf(rounds[0]));
 }
+
+// Every refresh decoded whole.
+void BM_Refresh(benchmark::State& state) { replayRefreshes(state, nullptr); }
 BENCHMARK(BM_Refresh)->Unit(benchmark::kMillisecond);
+
+// As the dashboard refreshes: the nodes of the last refresh are kept, and
+// taken over while the node lists repeat.
+void BM_RefreshKeepingNodes(benchmark::State& state) {
+  tarn::komari::NodeCache cache;
+  replayRefreshes(state, &cache);
+}
+BENCHMARK(BM_RefreshKeepingNodes)->Unit(benchmark::kMillisecond);
 
 // Every reply of one refresh decoded into its records, nothing reused.
 void BM_DecodeReplies(benchmark::State& state) {
@@ -159,6 +174,27 @@ void BM_DecodeReplies(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytesOf(round));
 }
 BENCHMARK(BM_DecodeReplies)->Unit(benchmark::kMillisecond);
+
+// The one reply that changes between refreshes, decoded into its records
+// (and freed, as in BM_DecodeReplies).
+void BM_DecodeLatestStatus(benchmark::State& state) {
+  const HTTPReply* reply = nullptr;
+  for (const auto& e : captured()[0]) {
+    const bool status = e.request.body.find("\"common:getNodesLatestStatus\"") != std::string::npos;
+    if (status) reply = &e.reply;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string body = reply->body;
+    tarn::komari::StatusMap out;
+    state.ResumeTiming();
+    auto st = tarn::komari::decodeRPCReply("common:getNodesLatestStatus", body, &out);
+    if (!st) state.SkipWithError(st.error().message.c_str());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(reply->body.size()));
+}
+BENCHMARK(BM_DecodeLatestStatus)->Unit(benchmark::kMillisecond);
 
 void simdjsonWalk(benchmark::State& state, const std::vector<const HTTPReply*>& replies) {
   std::vector<simdjson::padded_string> texts;
