@@ -129,6 +129,20 @@ the settings of the same names; they override the settings file, and flags overr
 \fBTARN_ASCII\fR, \fBTARN_NO_COLOR\fR, \fBNO_COLOR\fR
 switch ASCII rendering or colourless output on when set to 1, true, yes or on.
 .TP
+\fBTARN_FILTER\fR, \fBTARN_SORT\fR, \fBTARN_SORT_REVERSE\fR, \fBTARN_MOUSE\fR
+the view settings of the same names; the last two switch on like the above.
+.TP
+\fBTARN_CA_FILE\fR
+a PEM file of certificate authorities to trust instead of the system's, as the setting
+\fBca\-file\fR; \fB\-\-ca\-file\fR overrides it.
+.TP
+\fBCURL_CA_BUNDLE\fR, \fBSSL_CERT_FILE\fR
+read, in this order, when no CA file is named by flag, \fBTARN_CA_FILE\fR or the settings file.
+.TP
+\fBTARN_HEADER\fR
+one extra header, "Name: value", for every request to the Komari site; it replaces a header of
+the same name from the settings file, and \fB\-\-header\fR replaces it.
+.TP
 \fBTARN_CONFIG\fR
 the settings file to use instead of the default one.
 .TP

@@ -55,6 +55,8 @@ const std::string kHelp =
     "  --sort-reverse    reverse the sort order\n"
     "  --mouse           use the mouse in the dashboard\n"
     "  --config PATH     config file path\n"
+    "  --ca-file PATH    trust the certificate authorities in this PEM file\n"
+    "  --header 'N: V'   add a header to every request to the site (repeatable)\n"
     "\n"
     "Examples:\n"
     "  tarn\n"
@@ -119,6 +121,12 @@ std::string configHelp(const std::string& path) {
          "  mode      sheet or line\n"
          "  ascii     true or false\n"
          "  no-color  true or false\n"
+         "  filter    the servers to show at start, for example is:offline\n"
+         "  sort      server, name, status, cpu, ram, disk, net, uptime or expiry\n"
+         "  sort-reverse  true or false\n"
+         "  mouse     true or false\n"
+         "  ca-file   PEM file of certificate authorities to trust\n"
+         "  headers   extra request headers, a JSON object such as {\"X-Token\":\"...\"}\n"
          "\n"
          "Precedence:\n"
          "  defaults < config file < environment variables < command-line flags\n";
@@ -135,6 +143,7 @@ std::string updateHelp() {
          "  --tag TAG        install a specific release tag, for example v0.1.0\n"
          "  --api-url URL    Gitea repository API URL\n"
          "  --timeout 60s    HTTP timeout\n"
+         "  --ca-file PATH   trust the certificate authorities in this PEM file\n"
          "\n"
          "Default API URL:\n"
          "  "s +
@@ -169,6 +178,34 @@ const std::string kKeyFile =
     "  \"mode\": \"line\",\n"
     "  \"ascii\": true,\n"
     "  \"no_color\": false\n"
+    "}\n";
+
+// The settings of a site behind a proxy: a CA bundle and two headers.
+const std::string kProxiedFile =
+    "{\n"
+    "  \"url\": \"https://p.example.com\",\n"
+    "  \"interval\": \"5s\",\n"
+    "  \"timeout\": \"10s\",\n"
+    "  \"mode\": \"sheet\",\n"
+    "  \"ascii\": false,\n"
+    "  \"no_color\": false,\n"
+    "  \"ca_file\": \"/etc/ca.pem\",\n"
+    "  \"headers\": {\n"
+    "    \"CF-Access-Client-Id\": \"secret-id\",\n"
+    "    \"CF-Access-Client-Secret\": \"secret-value\"\n"
+    "  }\n"
+    "}\n";
+
+// The same without headers.
+const std::string kCAOnlyFile =
+    "{\n"
+    "  \"url\": \"https://p.example.com\",\n"
+    "  \"interval\": \"5s\",\n"
+    "  \"timeout\": \"10s\",\n"
+    "  \"mode\": \"sheet\",\n"
+    "  \"ascii\": false,\n"
+    "  \"no_color\": false,\n"
+    "  \"ca_file\": \"/etc/ca.pem\"\n"
     "}\n";
 
 const std::string kDefaultPath = "<home>/.config/tarn/config.json";
@@ -391,6 +428,12 @@ TEST(Cli, CommandLine) {
        0, {{cfg, std::nullopt}}},
       {"config show masks the key", {"config", "show"}, {}, {{cfg, kKeyFile}},
        kDefaultPath + "\n" + replaceAll(kKeyFile, "secret", "********"), none, 0},
+      {"config show masks header values", {"config", "show"}, {}, {{cfg, kProxiedFile}},
+       kDefaultPath + "\n" + replaceAll(replaceAll(kProxiedFile, "secret-id", "********"),
+                                        "secret-value", "********"), none, 0},
+      {"config set headers", {"config", "set", "headers",
+       R"({"CF-Access-Client-Secret":"secret-value","CF-Access-Client-Id":"secret-id"})"},
+       {}, {{cfg, kCAOnlyFile}}, kDefaultPath + "\n", none, 0, {{cfg, kProxiedFile}}},
       {"config show broken", {"config", "show"}, {}, {{cfg, broken}}, none, brokenErr, 1},
       {"config set without value", {"config", "set", "url"}, {}, {}, none,
        "tarn: usage: tarn config set <key> <value>\n", 1},

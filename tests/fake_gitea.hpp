@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "serve_thread.hpp"
+
 namespace tarn::testing {
 
 /// Which of the two loopback servers.
@@ -161,18 +163,7 @@ class FakeGitea {
     });
     s.port = s.server.bind_to_any_port("127.0.0.1");
     if (s.port <= 0) throw std::runtime_error("fake Gitea: cannot bind a loopback port");
-    s.thread = std::thread([&s] { s.server.listen_after_bind(); });
-    // stop() before the accept loop runs would be lost and the join would
-    // hang, so construction waits for the loop (at most 10 s).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!s.server.is_running() && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!s.server.is_running()) {
-      s.server.stop();
-      s.thread.detach();
-      throw std::runtime_error("fake Gitea: the server did not start");
-    }
+    s.thread = serveInThread(s.server);
   }
 
   void serve(Host host, const httplib::Request& req, httplib::Response& res) {

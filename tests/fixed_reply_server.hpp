@@ -11,6 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include "serve_thread.hpp"
+
 namespace tarn::testing {
 
 /// An in-process HTTP server on a free loopback port; unknown methods get
@@ -34,7 +36,7 @@ class FixedServer {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     // The socket is bound and listening already; requests wait in its backlog.
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = serveInThread(server_);
   }
   FixedServer(const FixedServer&) = delete;
   FixedServer& operator=(const FixedServer&) = delete;

@@ -308,4 +308,77 @@ TEST(Once, APIKeyWithControlCharactersIsRefused) {
   EXPECT_EQ(sim.requests(), 0);
 }
 
+// How many times `needle` occurs in `haystack`.
+std::size_t occurrences(const std::string& haystack, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// The headers of the settings file, TARN_HEADER and --header, a later layer
+// replacing an earlier header of the same name, go with every request of
+// the summary and of the check alike.
+TEST(Once, ExtraHeadersGoWithEveryRequest) {
+  SimProcess sim({"--nodes", "3"});
+  const tarn::base::testing::TestDir dir;
+  const std::string settings =
+      dir.file("config.json", R"({"headers":{"X-From-File":"file","X-Shared":"file"}})");
+  const std::vector<std::string> access{"--url", sim.url(), "--config", settings,
+                                        "--header", "x-shared: flag",
+                                        "--header", "CF-Access-Client-Id: id-1"};
+  for (const char* command : {"--once", "check"}) {
+    SCOPED_TRACE(command);
+    sim.reset();
+    std::vector<std::string> args{command};
+    args.insert(args.end(), access.begin(), access.end());
+    const ChildResult r = runTarn(args, {"TARN_HEADER=X-From-Env: env"});
+    ASSERT_LT(r.status, 2) << r.out << r.err;  // the check may warn of offline servers
+    const std::string log = sim.get("/__sim/requests");
+    const std::size_t requests = occurrences(log, R"("path":)");
+    ASSERT_GT(requests, 1U) << log;
+    for (const char* want : {R"("X-From-File":"file")", R"("X-Shared":"flag")",
+                             R"("CF-Access-Client-Id":"id-1")", R"("X-From-Env":"env")"}) {
+      EXPECT_EQ(occurrences(log, want), requests) << want;
+    }
+    EXPECT_THAT(log, Not(HasSubstr(R"("X-Shared":"file")")));
+  }
+}
+
+TEST(Once, BadExtraHeadersAreRefused) {
+  SimProcess sim({"--nodes", "3"});
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"--header", "Bad Name: x"},
+       "tarn: invalid header name \"Bad Name\": a name is letters, digits and !#$%&'*+-.^_`|~\n"},
+      {{"--header", "X-Token: a\x01" "b"},
+       "tarn: invalid value for header \"X-Token\": it contains a line break or another control "
+       "character\n"},
+      {{"--header", "Authorization: Basic eDp5", "--api-key", "k"},
+       "tarn: header \"Authorization\" cannot be used together with an API key\n"},
+      {{"--header", "authorization: Basic eDp5", "--api-key", "k"},
+       "tarn: header \"Authorization\" cannot be used together with an API key\n"},
+      {{"--header", "X-\x7f" "Bad: x"},
+       "tarn: invalid header name \"X-\\x7fBad\": a name is letters, digits and !#$%&'*+-.^_`|~\n"},
+      {{"--header", ": x"},
+       "tarn: invalid header name \"\": a name is letters, digits and !#$%&'*+-.^_`|~\n"},
+      {{"--header", "no colon"}, "tarn: invalid --header \"no colon\": want \"Name: value\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+    std::vector<std::string> args{"--once", "--url", sim.url()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ChildResult r = runTarn(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(sim.requests(), 0);
+  // Authorization of the proxy's own is fine without an API key.
+  EXPECT_EQ(runTarn({"--once", "--url", sim.url(), "--header", "Authorization: Basic eDp5"}).status, 0);
+}
+
 }  // namespace

@@ -332,6 +332,36 @@ TEST_F(UpdateCommand, TokenGoesToTheAPIHostOnly) {
   EXPECT_EQ(runChild({exe_.string()}, baseEnv()).out, kNewOutput);
 }
 
+// The Komari site's key and an access proxy's headers, from the settings
+// file and the environment alike, belong to the site: none of them reaches
+// the update server.
+TEST_F(UpdateCommand, TheSiteCredentialsNeverReachTheUpdateServer) {
+  publish(checksums_, archive_);
+  fs::create_directories(root_ / "home" / ".config" / "tarn");
+  std::ofstream(root_ / "home" / ".config" / "tarn" / "config.json")
+      << R"({"api_key":"site-key","headers":{"X-Proxy-Token":"file-secret"}})";
+  const auto r = tarn(withAPI({}), {"TARN_HEADER=X-Env-Token: env-secret", "TARN_API_KEY=env-key"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto seen = server_.requests();
+  ASSERT_EQ(seen.size(), 3U);  // the lookup, the checksum list and the archive
+  for (const auto& request : seen) {
+    for (const char* name : {"X-Proxy-Token", "X-Env-Token", "Authorization"}) {
+      EXPECT_FALSE(request.has(name)) << request.path << ": " << name;
+    }
+  }
+}
+
+// Only ca_file is read from the settings file, so a file that fails to load
+// (and might be what the update is meant to mend) does not stop it.
+TEST_F(UpdateCommand, ABrokenSettingsFileIsPassedOver) {
+  publish(checksums_, archive_);
+  fs::create_directories(root_ / "home" / ".config" / "tarn");
+  std::ofstream(root_ / "home" / ".config" / "tarn" / "config.json") << R"({"interval": )";
+  const auto r = tarn(withAPI({"--check"}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, header() + "update available: " + archiveName_ + "\n");
+}
+
 TEST_F(UpdateCommand, GiteaTokenWhenTheUpdateTokenIsEmpty) {
   publish(checksums_, archive_);
   const auto r = tarn(withAPI({"--check"}), {"TARN_UPDATE_TOKEN=", "GITEA_TOKEN=gt"});

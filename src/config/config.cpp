@@ -193,6 +193,13 @@ base::Result<Config> Set(const Config& cfg, std::string_view key, std::string_vi
     const auto b = parseBool(v);
     if (!b) return base::fail(b.error());
     (k == "mouse" ? c.Mouse : c.SortReverse) = *b;
+  } else if (k == "ca-file" || k == "ca_file") {
+    c.CAFile = v;
+  } else if (k == "headers") {
+    // The value is the JSON object the file holds; an empty value clears it.
+    auto decoded = decode(v.empty() ? std::string("{}") : R"({"headers":)" + v + "}", Config{});
+    if (!decoded) return base::fail(base::wrap("invalid config headers", decoded.error()));
+    c.Headers = std::move(decoded->Headers);
   } else if (k == "ascii" || k == "no-color" || k == "no_color") {
     const auto b = parseBool(v);
     if (!b) return base::fail(b.error());

@@ -4,6 +4,7 @@
 // keys that `tarn config set` knows.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ struct Config {
   std::string Sort;      // the sort key at start; blank for the server's order
   bool SortReverse = false;
   bool Mouse = false;    // mouse reporting in the dashboard
+  std::string CAFile{};  // PEM bundle trusted instead of the system's; left out when empty
+  // Extra headers for every request to the Komari site (an access proxy's
+  // credentials), name to value; left out of the file when empty.
+  std::map<std::string, std::string> Headers{};
 
   // The record with a blank interval, timeout or mode replaced by its default.
   Config WithDefaults() const;
@@ -102,7 +107,8 @@ base::Result<bool> parseBool(std::string_view s);
 base::Result<std::string> expandHome(std::string_view path);
 
 // The record in the file format: two-blank indentation, members in field
-// order, "api_key" left out when empty, <, > and & escaped. No final line end.
+// order, "api_key", "ca_file" and "headers" left out when empty, <, > and &
+// escaped. No final line end.
 std::string encode(const Config& cfg);
 
 // Lays the JSON object in `json` over `base`; keys match fields ignoring

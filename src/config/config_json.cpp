@@ -1,6 +1,7 @@
 // The JSON form of the settings record.
 #include <simdjson.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,16 +117,25 @@ std::string encode(const Config& cfg) {
   member("timeout", jsonString(cfg.Timeout), false);
   member("mode", jsonString(cfg.Mode), false);
   member("ascii", cfg.ASCII ? "true" : "false", false);
-  // The view settings are written only when they differ from the defaults,
-  // so a file that never used them stays as it was.
-  std::vector<std::pair<std::string_view, std::string>> view;
-  if (!cfg.Filter.empty()) view.emplace_back("filter", jsonString(cfg.Filter));
-  if (!cfg.Sort.empty() && cfg.Sort != kDefaultSort) view.emplace_back("sort", jsonString(cfg.Sort));
-  if (cfg.SortReverse) view.emplace_back("sort_reverse", "true");
-  if (cfg.Mouse) view.emplace_back("mouse", "true");
-  member("no_color", cfg.NoColor ? "true" : "false", view.empty());
-  for (std::size_t i = 0; i < view.size(); ++i) {
-    member(view[i].first, view[i].second, i + 1 == view.size());
+  // The view and trust settings are written only when they differ from the
+  // defaults, so a file that never used them stays as it was.
+  std::vector<std::pair<std::string_view, std::string>> extra;
+  if (!cfg.Filter.empty()) extra.emplace_back("filter", jsonString(cfg.Filter));
+  if (!cfg.Sort.empty() && cfg.Sort != kDefaultSort) extra.emplace_back("sort", jsonString(cfg.Sort));
+  if (cfg.SortReverse) extra.emplace_back("sort_reverse", "true");
+  if (cfg.Mouse) extra.emplace_back("mouse", "true");
+  if (!cfg.CAFile.empty()) extra.emplace_back("ca_file", jsonString(cfg.CAFile));
+  if (!cfg.Headers.empty()) {
+    std::string object = "{\n";
+    for (auto it = cfg.Headers.begin(); it != cfg.Headers.end(); ++it) {
+      object += "    " + jsonString(it->first) + ": " + jsonString(it->second);
+      object += std::next(it) == cfg.Headers.end() ? "\n" : ",\n";
+    }
+    extra.emplace_back("headers", object + "  }");
+  }
+  member("no_color", cfg.NoColor ? "true" : "false", extra.empty());
+  for (std::size_t i = 0; i < extra.size(); ++i) {
+    member(extra[i].first, extra[i].second, i + 1 == extra.size());
   }
   out += "}";
   return out;
@@ -174,6 +184,19 @@ base::Result<Config> decode(std::string_view json, Config base) {
       flag = &base.SortReverse;
     } else if (key == "mouse") {
       flag = &base.Mouse;
+    } else if (key == "ca_file") {
+      text = &base.CAFile;
+    } else if (key == "headers") {
+      if (v.type() != T::OBJECT) return base::fail(typeError(v.type(), key, "object"));
+      base.Headers.clear();
+      for (const auto header : simdjson::dom::object(v)) {
+        if (header.value.type() != T::STRING) {
+          return base::fail(typeError(header.value.type(),
+                                      "headers." + std::string(header.key), "string"));
+        }
+        base.Headers[std::string(header.key)] = std::string(std::string_view(header.value));
+      }
+      continue;
     } else {
       continue;  // unknown members are ignored
     }

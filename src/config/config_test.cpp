@@ -1,12 +1,14 @@
 #include "config/config.hpp"
 #include "config/duration.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -464,6 +466,49 @@ TEST(Set, ViewKeys) {
   const auto bad = Set(*c, "mouse", "maybe");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message, "invalid bool \"maybe\"");
+}
+
+TEST(Encode, TrustSettingsRoundTrip) {
+  Config c = make("u", "", "5s", "10s", "sheet", false, false);
+  c.Mouse = true;
+  c.CAFile = "/etc/tarn/ca.pem";
+  c.Headers = {{"X-Token", "a \"quoted\" value"}, {"CF-Access-Client-Id", "id"}};
+  const std::string text = encode(c);
+  EXPECT_EQ(text,
+            "{\n  \"url\": \"u\",\n  \"interval\": \"5s\",\n  \"timeout\": \"10s\",\n"
+            "  \"mode\": \"sheet\",\n  \"ascii\": false,\n  \"no_color\": false,\n"
+            "  \"mouse\": true,\n  \"ca_file\": \"/etc/tarn/ca.pem\",\n  \"headers\": {\n"
+            "    \"CF-Access-Client-Id\": \"id\",\n    \"X-Token\": \"a \\\"quoted\\\" value\"\n  }\n}");
+  const auto back = decode(text, Defaults());
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(*back, c);
+}
+
+TEST(Set, TrustKeys) {
+  const Config base = make("u", "", "5s", "10s", "sheet", false, false);
+  auto c = Set(base, "ca-file", " /etc/ca.pem ");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->CAFile, "/etc/ca.pem");
+  c = Set(*c, "headers", R"({"X-A":"1","X-B":"2"})");
+  ASSERT_TRUE(c) << c.error().message;
+  EXPECT_EQ(c->Headers, (std::map<std::string, std::string>{{"X-A", "1"}, {"X-B", "2"}}));
+  c = Set(*c, "headers", "");
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(c->Headers.empty());
+
+  const struct {
+    const char* value;
+    const char* error;  // the start of the message
+  } refused[] = {
+      {R"(["X-A: 1"])", "invalid config headers: cannot decode array into config field headers of type object"},
+      {R"({"X-A":1})", "invalid config headers: cannot decode number into config field headers.X-A of type string"},
+      {R"({"X-A":)", "invalid config headers: "},
+  };
+  for (const auto& r : refused) {
+    const auto bad = Set(base, "headers", r.value);
+    ASSERT_FALSE(bad) << r.value;
+    EXPECT_THAT(bad.error().message, ::testing::StartsWith(r.error)) << r.value;
+  }
 }
 
 TEST(ParseBool, Vocabulary) {

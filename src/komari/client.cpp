@@ -10,6 +10,7 @@
 #include "komari/reply_errors.hpp"
 #include "net/body.hpp"
 #include "net/headers.hpp"
+#include "net/tls.hpp"
 #include "net/url.hpp"
 
 namespace tarn::komari {
@@ -42,6 +43,7 @@ struct Client::Impl {
   std::string publicURL;
   std::string apiKey;
   std::size_t bodyLimit = kReplyLimit;
+  std::vector<std::string> extraHeaders;  // whole lines, sent with every request
   base::Duration timeout = 0;  // named in the hint of a time-out
   bool schemeAssumed = false;  // the URL was given without a scheme
   ExchangeFunc transport;
@@ -57,6 +59,7 @@ struct Client::Impl {
 
   base::Result<HTTPReply> exchange(const base::Context& ctx, net::Request req) const {
     req.bodyLimit = bodyLimit;
+    req.headers.insert(req.headers.end(), extraHeaders.begin(), extraHeaders.end());
     applyAuth(req);
     return transport(ctx, req);
   }
@@ -163,6 +166,29 @@ base::Result<NormalisedURL> normaliseURL(const std::string& raw) {
   return out;
 }
 
+// The extra headers as lines, each checked before anything is sent.
+base::Result<std::vector<std::string>> headerLines(const ClientOptions& options,
+                                                   bool hasAPIKey) {
+  std::vector<std::string> lines;
+  for (const auto& [rawName, rawValue] : options.headers) {
+    const std::string_view name = base::trimSpace(rawName);
+    const std::string_view value = base::trimSpace(rawValue);
+    if (!net::isHeaderName(name)) {
+      return base::fail("invalid header name " + base::quote(name) +
+                        ": a name is letters, digits and !#$%&'*+-.^_`|~");
+    }
+    if (net::hasControl(value)) {
+      return base::fail("invalid value for header " + base::quote(name) +
+                        ": it contains a line break or another control character");
+    }
+    if (hasAPIKey && base::toLowerAscii(name) == "authorization") {
+      return base::fail("header \"Authorization\" cannot be used together with an API key");
+    }
+    lines.push_back(std::string(name) + ": " + std::string(value));
+  }
+  return lines;
+}
+
 }  // namespace
 
 base::Result<Client> NewClient(const ClientOptions& options) {
@@ -172,11 +198,16 @@ base::Result<Client> NewClient(const ClientOptions& options) {
   if (net::hasControl(key)) {
     return base::fail("invalid API key: it contains a line break or another control character");
   }
+  auto headers = headerLines(options, !key.empty());
+  if (!headers) return base::fail(std::move(headers.error()));
+  auto caFile = net::trustedCAFile(options.caFile);
+  if (!caFile) return base::fail(std::move(caFile.error()));
   auto impl = std::make_unique<Client::Impl>();
   impl->timeout = options.timeout > 0 ? options.timeout : 10 * base::kSecond;
-  impl->transport = networkExchange(impl->timeout);
+  impl->transport = networkExchange(impl->timeout, net::Settings{std::move(*caFile)});
   impl->schemeAssumed = options.url.find("://") == std::string::npos;
   impl->bodyLimit = options.bodyLimit;
+  impl->extraHeaders = std::move(*headers);
   impl->baseURL = std::move(url->base);
   impl->displayURL = std::move(url->display);
   impl->rpcURL = impl->baseURL + "/api/rpc2";

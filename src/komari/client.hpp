@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/context.hpp"
@@ -31,6 +32,13 @@ struct ClientOptions {
   std::string apiKey;                   // sent as a Bearer token; blank for none
   base::Duration timeout = 0;           // each exchange; zero or less means 10 s
   std::size_t bodyLimit = kReplyLimit;  // larger replies fail the call
+  // A PEM bundle trusted instead of the system's certificates; empty for
+  // CURL_CA_BUNDLE, SSL_CERT_FILE or the system's (see net/tls.hpp).
+  std::string caFile;
+  // Extra headers for every request (an access proxy's credentials): names
+  // must be HTTP tokens, neither may hold a control character, and
+  // Authorization is refused while an API key is set.
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 // One request as the client makes it (its body cap included).

@@ -48,7 +48,8 @@ base::Error statusError(const Attempt& a, long status, std::string& body) {
     err.hint = fmt::format("nothing answered at {}: check the Komari URL and its path", a.url);
   } else if (looksLikeHTML(body)) {
     err.hint = fmt::format(
-        "{} answered with an HTML page: it is not a Komari server, or the URL's path is wrong",
+        "{} answered with an HTML page: it is not a Komari server, the URL's path is wrong, or "
+        "an access proxy in front of it wants credentials (see --header)",
         a.url);
   }
   return err;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "base/text.hpp"
 #include "komari/node_view.hpp"
@@ -23,6 +24,8 @@ struct CheckFlags {
   base::Duration timeout = 0;
   std::string config;  // handled by the pre-pass; accepted here so that it parses
   std::string filter;
+  std::string caFile;
+  std::vector<std::string> headers;  // "Name: value", in the order given
   std::string offlineWarning;
   std::string offlineCritical;
   std::string cpuWarning;
@@ -156,6 +159,8 @@ void printCheckHelp(std::FILE* out) {
       "  --timeout 10s          HTTP timeout\n"
       "  --filter TEXT          check only the servers that match TEXT\n"
       "  --config PATH          config file path\n"
+      "  --ca-file PATH         trust the certificate authorities in this PEM file\n"
+      "  --header 'N: V'        add a header to every request to the site (repeatable)\n"
       "\n"
       "Examples:\n"
       "  tarn check --url https://komari.example.com\n"
@@ -177,6 +182,8 @@ int runCheck(std::span<const std::string> args) {
   flags.durationFlag("timeout", &f.timeout, s.timeout, "HTTP timeout");
   flags.textFlag("config", &f.config, s.path, "config file path");
   flags.textFlag("filter", &f.filter, s.cfg.Filter, "check only the servers that match");
+  flags.textFlag("ca-file", &f.caFile, s.cfg.CAFile, "PEM bundle of certificate authorities");
+  flags.listFlag("header", &f.headers, "extra `Name: value` header for every request");
   flags.textFlag("offline-warning", &f.offlineWarning, "1", "offline servers for WARNING");
   flags.textFlag("offline-critical", &f.offlineCritical, "", "offline servers for CRITICAL");
   flags.textFlag("cpu-warning", &f.cpuWarning, "", "CPU percent for WARNING");
@@ -205,7 +212,9 @@ int runCheck(std::span<const std::string> args) {
   const auto limits = limitsOf(f);
   if (!limits) return emit(unknownCheck(limits.error().message));
 
-  auto client = newClient(f.url, f.apiKey, f.timeout);
+  const auto access = siteAccess(s.cfg, f.caFile, f.headers);
+  if (!access) return emit(unknownCheck(access.error().message));
+  auto client = newClient(f.url, f.apiKey, f.timeout, *access);
   if (!client) return emit(unknownCheck(client.error().message));
   const auto view = viewOptions(f.filter, "", false);
   if (!view) return emit(unknownCheck(view.error().message));

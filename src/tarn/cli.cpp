@@ -56,6 +56,8 @@ struct DashboardFlags {
   std::string sort;
   bool sortReverse = false;
   bool mouse = false;
+  std::string caFile;
+  std::vector<std::string> headers;  // "Name: value", in the order given
   std::string config;  // accepted so that "-config x" parses; has no effect
 };
 
@@ -85,6 +87,9 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
   flags.boolFlag("sort-reverse", &f.sortReverse, cfg.SortReverse, "reverse the sort order");
   flags.boolFlag("mouse", &f.mouse, cfg.Mouse, "turn on mouse clicks and the wheel in the dashboard");
   flags.textFlag("config", &f.config, settings->path, "config file path");
+  flags.textFlag("ca-file", &f.caFile, cfg.CAFile,
+                 "PEM bundle of certificate authorities to trust instead of the system's");
+  flags.listFlag("header", &f.headers, "extra `Name: value` header for every request (repeatable)");
   flags.setUsage(printHelp);
   if (const ParseOutcome outcome = flags.parse(args); outcome != ParseOutcome::ok) {
     return exitStatus(outcome);
@@ -106,7 +111,9 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
   const auto view = viewOptions(f.filter, f.sort, f.sortReverse);
   if (!view) return usageError(view.error());
 
-  auto client = newClient(f.url, f.apiKey, f.timeout);
+  const auto access = siteAccess(cfg, f.caFile, f.headers);
+  if (!access) return fatal(access.error());
+  auto client = newClient(f.url, f.apiKey, f.timeout, *access);
   if (!client) return fatal(client.error());
 
   if (f.once) {
@@ -170,13 +177,47 @@ base::Result<Settings> resolveSettings() {
   return out;
 }
 
+base::Result<SiteAccess> siteAccess(const config::Config& cfg, const std::string& caFile,
+                                    const std::vector<std::string>& headerFlags) {
+  SiteAccess out;
+  out.caFile = caFile;
+  const auto put = [&](std::string name, std::string value) {
+    for (auto& [n, v] : out.headers) {
+      if (base::toLowerAscii(n) == base::toLowerAscii(name)) {
+        v = std::move(value);
+        return;
+      }
+    }
+    out.headers.emplace_back(std::move(name), std::move(value));
+  };
+  for (const auto& [name, value] : cfg.Headers) put(name, value);
+  std::vector<std::pair<std::string, std::string>> lines;  // where each came from, and the line
+  if (std::string v = env("TARN_HEADER"); !v.empty()) lines.emplace_back("TARN_HEADER", v);
+  for (const auto& h : headerFlags) lines.emplace_back("--header", h);
+  for (const auto& [from, line] : lines) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) {
+      return base::fail(fmt::format("invalid {} {}: want \"Name: value\"", from, base::quote(line)));
+    }
+    put(std::string(base::trimSpace(std::string_view(line).substr(0, colon))),
+        std::string(base::trimSpace(std::string_view(line).substr(colon + 1))));
+  }
+  return out;
+}
+
 base::Result<komari::Client> newClient(const std::string& url, const std::string& apiKey,
-                                       base::Duration timeout) {
+                                       base::Duration timeout, const SiteAccess& access) {
   if (base::trimSpace(url).empty()) {
     return base::fail(fmt::format(
         "Komari URL is not set. Run `tarn config set url {0}` or pass `--url {0}`", kExampleURL));
   }
-  return komari::NewClientWithOptions(url, apiKey, timeout);
+  komari::ClientOptions options;
+  options.url = url;
+  options.apiKey = apiKey;
+  options.timeout = timeout;
+  options.caFile = access.caFile;
+  options.headers = access.headers;
+  return komari::NewClient(options);
 }
 
 base::Result<komari::Snapshot> fetchOnce(const komari::Client& client, base::Duration timeout) {
@@ -233,6 +274,7 @@ config::Config applyEnv(config::Config cfg) {
   text("TARN_SORT", cfg.Sort);
   if (trueLike(env("TARN_SORT_REVERSE"))) cfg.SortReverse = true;
   if (trueLike(env("TARN_MOUSE"))) cfg.Mouse = true;
+  text("TARN_CA_FILE", cfg.CAFile);
   if (trueLike(env("TARN_ASCII"))) cfg.ASCII = true;
   if (trueLike(env("NO_COLOR")) || trueLike(env("TARN_NO_COLOR"))) cfg.NoColor = true;
   return cfg;

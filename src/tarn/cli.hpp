@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/result.hpp"
@@ -25,8 +26,8 @@ struct ConfigArgSplit {
 };
 ConfigArgSplit splitConfigArg(std::span<const std::string> args);
 
-// Lays TARN_URL, TARN_API_KEY, TARN_INTERVAL, TARN_TIMEOUT and TARN_MODE
-// (when non-empty) over `cfg`, and switches ASCII and NoColor on when
+// Lays TARN_URL, TARN_API_KEY, TARN_INTERVAL, TARN_TIMEOUT, TARN_MODE and
+// TARN_CA_FILE (when non-empty) over `cfg`, and switches ASCII and NoColor on when
 // TARN_ASCII, NO_COLOR or TARN_NO_COLOR are true-like.
 config::Config applyEnv(config::Config cfg);
 
@@ -45,9 +46,22 @@ struct Settings {
 };
 base::Result<Settings> resolveSettings();
 
+// How the Komari site is reached beyond its URL and key: the CA bundle to
+// trust and the extra headers an access proxy in front of it wants.
+struct SiteAccess {
+  std::string caFile;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// The settings' ca_file and headers, TARN_HEADER ("Name: value") over them,
+// then the --ca-file value (`caFile`, which defaults to the settings') and the
+// --header lines, a later header replacing an earlier one of the same name.
+base::Result<SiteAccess> siteAccess(const config::Config& cfg, const std::string& caFile,
+                                    const std::vector<std::string>& headerFlags);
+
 // A client for `url`; an error telling how to set the URL when it is blank.
 base::Result<komari::Client> newClient(const std::string& url, const std::string& apiKey,
-                                       base::Duration timeout);
+                                       base::Duration timeout, const SiteAccess& access = {});
 
 // The filter and sort of the command line; an error naming the sort keys
 // when `sort` is none of them (blank is the server's order).

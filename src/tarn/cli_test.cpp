@@ -50,7 +50,8 @@ class EnvTest : public ::testing::Test {
   static constexpr const char* kNames[] = {"TARN_URL",      "TARN_API_KEY", "TARN_INTERVAL",
                                            "TARN_TIMEOUT",  "TARN_MODE",    "TARN_ASCII",
                                            "TARN_NO_COLOR", "NO_COLOR",     "TARN_FILTER",
-                                           "TARN_SORT",     "TARN_SORT_REVERSE", "TARN_MOUSE"};
+                                           "TARN_SORT",     "TARN_SORT_REVERSE", "TARN_MOUSE",
+                                           "TARN_CA_FILE",  "TARN_HEADER"};
   void SetUp() override { clear(); }
   void TearDown() override { clear(); }
   static void clear() {
@@ -106,6 +107,46 @@ TEST_F(EnvTest, ApplyEnv) {
   base::testing::setEnv("NO_COLOR", "0");
   const config::Config on{"", "", "5s", "10s", "sheet", true, true, {}, {}, false, false};
   EXPECT_EQ(applyEnv(on), on);
+
+  clear();
+  base::testing::setEnv("TARN_CA_FILE", "/etc/private-ca.pem");
+  EXPECT_EQ(applyEnv(file).CAFile, "/etc/private-ca.pem");
+}
+
+TEST_F(EnvTest, SiteAccessLayersHeaders) {
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  config::Config cfg;
+  cfg.Headers = {{"X-File", "file"}, {"X-Shared", "from file"}};
+  const struct {
+    const char* name;
+    const char* variable;  // TARN_HEADER, or null
+    Args flags;
+    Headers want;
+  } cases[] = {
+      {"settings alone", nullptr, {}, {{"X-File", "file"}, {"X-Shared", "from file"}}},
+      {"variable replaces by name, any case",
+       "x-shared:  from variable ",
+       {},
+       {{"X-File", "file"}, {"X-Shared", "from variable"}}},
+      {"flags come last and repeat",
+       "X-Shared: from variable",
+       {"X-Shared: from flag", "X-New: a: b"},
+       {{"X-File", "file"}, {"X-Shared", "from flag"}, {"X-New", "a: b"}}},
+  };
+  for (const auto& c : cases) {
+    clear();
+    if (c.variable != nullptr) base::testing::setEnv("TARN_HEADER", c.variable);
+    const auto got = siteAccess(cfg, "ca.pem", c.flags);
+    ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error().message;
+    EXPECT_EQ(got->headers, c.want) << c.name;
+    EXPECT_EQ(got->caFile, "ca.pem") << c.name;
+  }
+
+  clear();
+  base::testing::setEnv("TARN_HEADER", "no colon here");
+  const auto bad = siteAccess(cfg, "", {});
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().message, "invalid TARN_HEADER \"no colon here\": want \"Name: value\"");
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ base::Status configShow() {
   if (!loaded.status) return loaded.status;
   config::Config shown = loaded.config;
   if (!shown.APIKey.empty()) shown.APIKey = "********";
+  // Header values are credentials as much as the key is.
+  for (auto& [name, value] : shown.Headers) value = "********";
   fmt::print("{}\n{}\n", loaded.path, config::encode(shown));
   return {};
 }

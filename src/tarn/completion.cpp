@@ -10,134 +10,141 @@ namespace {
 
 // One flag. `value` names what it takes ("" for a switch); `choices` lists
 // the words it accepts, blank-separated, when there is a fixed set.
-struct FlagSpec {
+struct FlagEntry {
   std::string_view name;
   std::string_view value;
   std::string_view help;
   std::string_view choices = "";
 };
 
-bool takesFile(const FlagSpec& f) { return f.value == "PATH" || f.value == "FILE"; }
+bool takesFile(const FlagEntry& f) { return f.value == "PATH" || f.value == "FILE"; }
 
 // The dashboard's flags; --config works before any command too.
 constexpr std::array kTopFlags = {
-    FlagSpec{"url", "URL", "Komari base URL"},
-    FlagSpec{"api-key", "KEY", "Komari API key, sent as a Bearer token"},
-    FlagSpec{"interval", "DURATION", "refresh interval"},
-    FlagSpec{"timeout", "DURATION", "HTTP timeout"},
-    FlagSpec{"sheet", "", "show the boxed sheet layout"},
-    FlagSpec{"line", "", "show one server block after another"},
-    FlagSpec{"ascii", "", "use ASCII-only rendering"},
-    FlagSpec{"no-color", "", "disable ANSI color"},
-    FlagSpec{"once", "", "fetch once and print a summary"},
-    FlagSpec{"json", "", "with --once, print the summary as one JSON line"},
-    FlagSpec{"filter", "TEXT", "show only the servers that match TEXT"},
-    FlagSpec{"sort", "KEY", "sort the servers", "server name status cpu ram disk net uptime expiry"},
-    FlagSpec{"sort-reverse", "", "reverse the sort order"},
-    FlagSpec{"mouse", "", "use the mouse in the dashboard"},
-    FlagSpec{"config", "PATH", "config file path"},
+    FlagEntry{"url", "URL", "Komari base URL"},
+    FlagEntry{"api-key", "KEY", "Komari API key, sent as a Bearer token"},
+    FlagEntry{"interval", "DURATION", "refresh interval"},
+    FlagEntry{"timeout", "DURATION", "HTTP timeout"},
+    FlagEntry{"sheet", "", "show the boxed sheet layout"},
+    FlagEntry{"line", "", "show one server block after another"},
+    FlagEntry{"ascii", "", "use ASCII-only rendering"},
+    FlagEntry{"no-color", "", "disable ANSI color"},
+    FlagEntry{"once", "", "fetch once and print a summary"},
+    FlagEntry{"json", "", "with --once, print the summary as one JSON line"},
+    FlagEntry{"filter", "TEXT", "show only the servers that match TEXT"},
+    FlagEntry{"sort", "KEY", "sort the servers", "server name status cpu ram disk net uptime expiry"},
+    FlagEntry{"sort-reverse", "", "reverse the sort order"},
+    FlagEntry{"mouse", "", "use the mouse in the dashboard"},
+    FlagEntry{"config", "PATH", "config file path"},
+    FlagEntry{"ca-file", "PATH", "trust the certificate authorities in this PEM file"},
+    FlagEntry{"header", "HEADER", "add a header to every request to the site"},
 };
 
 constexpr std::array kUpdateFlags = {
-    FlagSpec{"check", "", "check for an update without installing it"},
-    FlagSpec{"tag", "TAG", "install a specific release tag"},
-    FlagSpec{"api-url", "URL", "Gitea repository API URL"},
-    FlagSpec{"timeout", "DURATION", "HTTP timeout"},
+    FlagEntry{"check", "", "check for an update without installing it"},
+    FlagEntry{"tag", "TAG", "install a specific release tag"},
+    FlagEntry{"api-url", "URL", "Gitea repository API URL"},
+    FlagEntry{"timeout", "DURATION", "HTTP timeout"},
+    FlagEntry{"ca-file", "PATH", "trust the certificate authorities in this PEM file"},
 };
 
 constexpr std::array kCheckFlags = {
-    FlagSpec{"offline-warning", "N", "WARNING when N or more servers are offline"},
-    FlagSpec{"offline-critical", "N", "CRITICAL when N or more servers are offline"},
-    FlagSpec{"cpu-warning", "P", "WARNING at this CPU percent"},
-    FlagSpec{"cpu-critical", "P", "CRITICAL at this CPU percent"},
-    FlagSpec{"ram-warning", "P", "WARNING at this memory percent"},
-    FlagSpec{"ram-critical", "P", "CRITICAL at this memory percent"},
-    FlagSpec{"disk-warning", "P", "WARNING at this disk percent"},
-    FlagSpec{"disk-critical", "P", "CRITICAL at this disk percent"},
-    FlagSpec{"expiry-warning", "DURATION", "WARNING when a paid server expires within this"},
-    FlagSpec{"expiry-critical", "DURATION", "CRITICAL when a paid server expires within this"},
-    FlagSpec{"filter", "TEXT", "check only the servers that match TEXT"},
-    FlagSpec{"url", "URL", "Komari base URL"},
-    FlagSpec{"api-key", "KEY", "Komari API key, sent as a Bearer token"},
-    FlagSpec{"timeout", "DURATION", "HTTP timeout"},
-    FlagSpec{"config", "PATH", "config file path"},
+    FlagEntry{"offline-warning", "N", "WARNING when N or more servers are offline"},
+    FlagEntry{"offline-critical", "N", "CRITICAL when N or more servers are offline"},
+    FlagEntry{"cpu-warning", "P", "WARNING at this CPU percent"},
+    FlagEntry{"cpu-critical", "P", "CRITICAL at this CPU percent"},
+    FlagEntry{"ram-warning", "P", "WARNING at this memory percent"},
+    FlagEntry{"ram-critical", "P", "CRITICAL at this memory percent"},
+    FlagEntry{"disk-warning", "P", "WARNING at this disk percent"},
+    FlagEntry{"disk-critical", "P", "CRITICAL at this disk percent"},
+    FlagEntry{"expiry-warning", "DURATION", "WARNING when a paid server expires within this"},
+    FlagEntry{"expiry-critical", "DURATION", "CRITICAL when a paid server expires within this"},
+    FlagEntry{"filter", "TEXT", "check only the servers that match TEXT"},
+    FlagEntry{"url", "URL", "Komari base URL"},
+    FlagEntry{"api-key", "KEY", "Komari API key, sent as a Bearer token"},
+    FlagEntry{"timeout", "DURATION", "HTTP timeout"},
+    FlagEntry{"config", "PATH", "config file path"},
+    FlagEntry{"ca-file", "PATH", "trust the certificate authorities in this PEM file"},
+    FlagEntry{"header", "HEADER", "add a header to every request to the site"},
 };
 
 constexpr std::array kInitFlags = {
-    FlagSpec{"force", "", "overwrite existing config"},
+    FlagEntry{"force", "", "overwrite existing config"},
 };
 
 // A word after the program or a command, and what it does.
-struct WordSpec {
+struct WordEntry {
   std::string_view word;
   std::string_view help;
   std::string_view choices = "";  // for settings keys: the values they take
 };
 
 constexpr std::array kCommands = {
-    WordSpec{"version", "print the version"},
-    WordSpec{"update", "update tarn from Gitea Releases"},
-    WordSpec{"config", "persistent settings"},
-    WordSpec{"check", "check the servers for a monitoring system"},
-    WordSpec{"completion", "print a shell completion script"},
-    WordSpec{"help", "show help"},
+    WordEntry{"version", "print the version"},
+    WordEntry{"update", "update tarn from Gitea Releases"},
+    WordEntry{"config", "persistent settings"},
+    WordEntry{"check", "check the servers for a monitoring system"},
+    WordEntry{"completion", "print a shell completion script"},
+    WordEntry{"help", "show help"},
 };
 
 constexpr std::array kConfigCommands = {
-    WordSpec{"path", "print the settings path"},
-    WordSpec{"init", "write a settings file with the defaults"},
-    WordSpec{"show", "print the settings"},
-    WordSpec{"set", "change one setting"},
-    WordSpec{"help", "show the settings help"},
+    WordEntry{"path", "print the settings path"},
+    WordEntry{"init", "write a settings file with the defaults"},
+    WordEntry{"show", "print the settings"},
+    WordEntry{"set", "change one setting"},
+    WordEntry{"help", "show the settings help"},
 };
 
 constexpr std::array kConfigKeys = {
-    WordSpec{"url", "Komari base URL"},
-    WordSpec{"api-key", "Komari API key"},
-    WordSpec{"interval", "refresh interval"},
-    WordSpec{"timeout", "HTTP timeout"},
-    WordSpec{"mode", "sheet or line", "sheet line"},
-    WordSpec{"filter", "the servers to show"},
-    WordSpec{"sort", "sort key", "server name status cpu ram disk net uptime expiry"},
-    WordSpec{"sort-reverse", "true or false", "true false"},
-    WordSpec{"mouse", "true or false", "true false"},
-    WordSpec{"ascii", "true or false", "true false"},
-    WordSpec{"no-color", "true or false", "true false"},
+    WordEntry{"url", "Komari base URL"},
+    WordEntry{"api-key", "Komari API key"},
+    WordEntry{"interval", "refresh interval"},
+    WordEntry{"timeout", "HTTP timeout"},
+    WordEntry{"mode", "sheet or line", "sheet line"},
+    WordEntry{"filter", "the servers to show"},
+    WordEntry{"sort", "sort key", "server name status cpu ram disk net uptime expiry"},
+    WordEntry{"sort-reverse", "true or false", "true false"},
+    WordEntry{"mouse", "true or false", "true false"},
+    WordEntry{"ascii", "true or false", "true false"},
+    WordEntry{"no-color", "true or false", "true false"},
+    WordEntry{"ca-file", "PEM file of certificate authorities to trust"},
+    WordEntry{"headers", "extra request headers as a JSON object"},
 };
 
 constexpr std::array kHelpTopics = {
-    WordSpec{"config", "settings"},
-    WordSpec{"keys", "dashboard keys"},
-    WordSpec{"update", "self-update"},
+    WordEntry{"config", "settings"},
+    WordEntry{"keys", "dashboard keys"},
+    WordEntry{"update", "self-update"},
 };
 
 constexpr std::array kShells = {
-    WordSpec{"bash", "Bash"},
-    WordSpec{"zsh", "Z shell"},
-    WordSpec{"fish", "fish"},
+    WordEntry{"bash", "Bash"},
+    WordEntry{"zsh", "Z shell"},
+    WordEntry{"fish", "fish"},
 };
 
 template <std::size_t N>
-std::string flagWords(const std::array<FlagSpec, N>& flags) {
+std::string flagWords(const std::array<FlagEntry, N>& flags) {
   std::string out;
-  for (const FlagSpec& f : flags) out += (out.empty() ? "--" : " --") + std::string(f.name);
+  for (const FlagEntry& f : flags) out += (out.empty() ? "--" : " --") + std::string(f.name);
   return out;
 }
 
 template <std::size_t N>
-std::string words(const std::array<WordSpec, N>& list) {
+std::string words(const std::array<WordEntry, N>& list) {
   std::string out;
-  for (const WordSpec& w : list) out += (out.empty() ? "" : " ") + std::string(w.word);
+  for (const WordEntry& w : list) out += (out.empty() ? "" : " ") + std::string(w.word);
   return out;
 }
 
 // Every flag of every command, once each.
-std::vector<FlagSpec> allFlags() {
-  std::vector<FlagSpec> out;
-  const auto add = [&out](std::span<const FlagSpec> flags) {
-    for (const FlagSpec& f : flags) {
+std::vector<FlagEntry> allFlags() {
+  std::vector<FlagEntry> out;
+  const auto add = [&out](std::span<const FlagEntry> flags) {
+    for (const FlagEntry& f : flags) {
       bool seen = false;
-      for (const FlagSpec& o : out) seen = seen || o.name == f.name;
+      for (const FlagEntry& o : out) seen = seen || o.name == f.name;
       if (!seen) out.push_back(f);
     }
   };
@@ -154,7 +161,7 @@ struct ValueFlagPatterns {
   std::string all;
   std::string files;
   std::string free;
-  std::vector<FlagSpec> withChoices;
+  std::vector<FlagEntry> withChoices;
 };
 
 ValueFlagPatterns valueFlags() {
@@ -162,7 +169,7 @@ ValueFlagPatterns valueFlags() {
   const auto join = [](std::string& into, std::string_view name) {
     into += (into.empty() ? "--" : "|--") + std::string(name);
   };
-  for (const FlagSpec& f : allFlags()) {
+  for (const FlagEntry& f : allFlags()) {
     if (f.value.empty()) continue;
     join(p.all, f.name);
     if (takesFile(f)) {
@@ -178,7 +185,7 @@ ValueFlagPatterns valueFlags() {
 
 std::string keyValueCases(std::string_view indent, std::string_view assign) {
   std::string out;
-  for (const WordSpec& k : kConfigKeys) {
+  for (const WordEntry& k : kConfigKeys) {
     if (k.choices.empty()) continue;
     out += fmt::format("{}{}) {}\"{}\" ;;\n", indent, k.word, assign, k.choices);
   }
@@ -188,7 +195,7 @@ std::string keyValueCases(std::string_view indent, std::string_view assign) {
 std::string bashScript() {
   const ValueFlagPatterns v = valueFlags();
   std::string choiceCases;
-  for (const FlagSpec& f : v.withChoices) {
+  for (const FlagEntry& f : v.withChoices) {
     choiceCases += fmt::format(
         "    --{}) COMPREPLY=($(compgen -W \"{}\" -- \"$cur\")); return ;;\n", f.name, f.choices);
   }
@@ -250,11 +257,11 @@ complete -F _tarn tarn
 std::string zshScript() {
   const ValueFlagPatterns v = valueFlags();
   std::string choiceCases;
-  for (const FlagSpec& f : v.withChoices) {
+  for (const FlagEntry& f : v.withChoices) {
     choiceCases += fmt::format("    (--{}) compadd -- {}; return ;;\n", f.name, f.choices);
   }
   std::string keyValues;
-  for (const WordSpec& k : kConfigKeys) {
+  for (const WordEntry& k : kConfigKeys) {
     if (k.choices.empty()) continue;
     keyValues += fmt::format("          ({}) opts=({}) ;;\n", k.word, k.choices);
   }
@@ -323,9 +330,9 @@ std::string fishQuote(std::string_view s) {
   return out + "'";
 }
 
-std::string fishFlags(std::string_view condition, std::span<const FlagSpec> flags) {
+std::string fishFlags(std::string_view condition, std::span<const FlagEntry> flags) {
   std::string out;
-  for (const FlagSpec& f : flags) {
+  for (const FlagEntry& f : flags) {
     out += fmt::format("complete -c tarn -n {} -l {}", fishQuote(condition), f.name);
     if (takesFile(f)) {
       out += " -r -F";
@@ -339,9 +346,9 @@ std::string fishFlags(std::string_view condition, std::span<const FlagSpec> flag
   return out;
 }
 
-std::string fishWords(std::string_view condition, std::span<const WordSpec> list) {
+std::string fishWords(std::string_view condition, std::span<const WordEntry> list) {
   std::string out;
-  for (const WordSpec& w : list) {
+  for (const WordEntry& w : list) {
     out += fmt::format("complete -c tarn -n {} -a {} -d {}\n", fishQuote(condition),
                        fishQuote(w.word), fishQuote(w.help));
   }
@@ -371,7 +378,7 @@ std::string fishScript() {
       "__fish_seen_subcommand_from config; and __fish_seen_subcommand_from set; and test (count "
       "(commandline -opc)) -eq 3";
   out += fishWords(atKey, kConfigKeys);
-  for (const WordSpec& k : kConfigKeys) {
+  for (const WordEntry& k : kConfigKeys) {
     if (k.choices.empty()) continue;
     out += fmt::format(
         "complete -c tarn -n {} -a {}\n",

@@ -35,6 +35,12 @@ void FlagSet::durationFlag(std::string name, base::Duration* target, base::Durat
       {std::move(name), std::move(description), config::formatDuration(defaultValue), target});
 }
 
+void FlagSet::listFlag(std::string name, std::vector<std::string>* target,
+                       std::string description) {
+  target->clear();
+  flags_.push_back({std::move(name), std::move(description), "", target});
+}
+
 void FlagSet::setUsage(UsageAction usage) { usage_ = std::move(usage); }
 
 void FlagSet::setErrorAction(ErrorAction action) { errorAction_ = std::move(action); }
@@ -66,7 +72,8 @@ void FlagSet::printDefaults(std::FILE* to) const {
     std::string line = "  -" + f->name;
     bool zero = false;
     std::string valueName;
-    if (std::holds_alternative<std::string*>(f->target)) {
+    if (std::holds_alternative<std::string*>(f->target) ||
+        std::holds_alternative<std::vector<std::string>*>(f->target)) {
       valueName = "string";
       zero = f->defaultText.empty();
     } else if (std::holds_alternative<base::Duration*>(f->target)) {
@@ -189,6 +196,8 @@ bool FlagSet::parseOne(std::span<const std::string>& args, ParseOutcome& outcome
     }
     if (auto* const* t = std::get_if<std::string*>(&flag->target)) {
       **t = value;
+    } else if (auto* const* list = std::get_if<std::vector<std::string>*>(&flag->target)) {
+      (*list)->push_back(value);
     } else {
       const auto d = config::parseDuration(value);
       if (!d) {

@@ -42,6 +42,8 @@ class FlagSet {
   void boolFlag(std::string name, bool* target, bool defaultValue, std::string description);
   void durationFlag(std::string name, base::Duration* target, base::Duration defaultValue,
                     std::string description);
+  // A text flag that may be given several times; each value is appended.
+  void listFlag(std::string name, std::vector<std::string>* target, std::string description);
 
   // Replaces the default usage text (the flag listing).
   void setUsage(UsageAction usage);
@@ -71,7 +73,7 @@ class FlagSet {
     std::string name;
     std::string description;
     std::string defaultText;  // the default as text, for the listing
-    std::variant<std::string*, bool*, base::Duration*> target;
+    std::variant<std::string*, bool*, base::Duration*, std::vector<std::string>*> target;
     bool set = false;
   };
 

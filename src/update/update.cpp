@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/text.hpp"
+#include "net/tls.hpp"
 #include "update/archive.hpp"
 #include "update/asset_choice.hpp"
 #include "update/checksum.hpp"
@@ -35,7 +36,7 @@ struct CancelOnExit {
 
 base::Status Run(const base::Context& parent, std::string_view apiURL,
                  std::string_view currentVersion, std::string_view tag, bool checkOnly,
-                 base::Duration timeout, std::FILE* out) {
+                 base::Duration timeout, std::FILE* out, std::string_view caFile) {
   if (apiURL.empty()) apiURL = kDefaultAPIURL;
   if (timeout <= 0) timeout = kDefaultTimeout;
   if (out == nullptr) out = stdout;
@@ -43,7 +44,9 @@ base::Status Run(const base::Context& parent, std::string_view apiURL,
   // One deadline bounds the lookup and both downloads together.
   const CancelOnExit scope{base::Context::withTimeout(parent, base::clockDuration(timeout))};
   const base::Context& ctx = scope.ctx;
-  const HTTPClient client(timeout, credentialsFor(apiURL));
+  auto trusted = net::trustedCAFile(caFile);
+  if (!trusted) return base::fail(std::move(trusted.error()));
+  const HTTPClient client(timeout, credentialsFor(apiURL), net::Settings{std::move(*trusted)});
 
   auto rel = fetchRelease(ctx, client, apiURL, tag);
   if (!rel) return base::fail(std::move(rel.error()));

@@ -41,13 +41,15 @@ check flag value is free text|tarn check --cpu-warning |
 shells|tarn completion |bash zsh fish
 help topics|tarn help |config keys update
 config commands|tarn config |path init show set help
-config keys|tarn config set |url api-key interval timeout mode filter sort sort-reverse mouse ascii no-color
+config keys|tarn config set |url api-key interval timeout mode filter sort sort-reverse mouse ascii no-color ca-file headers
 config key values|tarn config set mode |sheet line
 sort keys|tarn --sort |server name status cpu ram disk net uptime expiry
 sort keys after = (bash splits the word there)|tarn --sort = c|cpu
 config boolean values|tarn config set no-color t|true
 init flag|tarn config init --|--force
-update flags|tarn update --|--check --tag --api-url --timeout
+update flags|tarn update --|--check --tag --api-url --timeout --ca-file
+header value is free text|tarn --header |
+check takes the site flags|tarn check --h|--header
 --config before a command|tarn --config x.json config s|show set
 CASES
 
@@ -55,6 +57,8 @@ CASES
 touch "$work/settings.json"
 check "bash: files after --config" "$work/settings.json" \
   "$(bash_complete tarn --config "$work/sett" | sed -n 2p)"
+check "bash: files after --ca-file" "$work/settings.json" \
+  "$(bash_complete tarn update --ca-file "$work/sett" | sed -n 2p)"
 
 if command -v zsh >/dev/null; then
   zsh -n "$work/_tarn" && echo "ok: zsh syntax" || { echo "FAILED: zsh syntax"; failures=$((failures + 1)); }
@@ -84,7 +88,7 @@ if command -v fish >/dev/null; then
   check "fish: commands" "check completion config help update version" \
     "$(fish_complete 'tarn ' | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')"
   check "fish: update flags" "--check" "$(fish_complete 'tarn update --ch')"
-  check "fish: config keys" "api-key ascii filter interval mode mouse no-color sort sort-reverse timeout url" \
+  check "fish: config keys" "api-key ascii ca-file filter headers interval mode mouse no-color sort sort-reverse timeout url" \
     "$(fish_complete 'tarn config set ' | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')"
   check "fish: key values" "line sheet" \
     "$(fish_complete 'tarn config set mode ' | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')"
