@@ -89,21 +89,21 @@ JSONWriter& JSONWriter::null() {
   return *this;
 }
 
-void appendJSONString(std::string& out, std::string_view s) {
+void appendJSONString(std::string& out, std::string_view s, JSONEscapes escapes) {
   static constexpr char kHex[] = "0123456789abcdef";
   const auto escape = [&out](char32_t r) {
     out += "\\u";
     for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(r >> shift) & 0xFU]);
   };
+  const auto special = [escapes](unsigned char c) {
+    return c < 0x20 || c >= 0x7F || c == '"' || c == '\\' ||
+           (escapes.html && (c == '<' || c == '>' || c == '&'));
+  };
   out.push_back('"');
   while (!s.empty()) {
     // Plain ASCII is by far the most common: copy it in runs.
     std::size_t run = 0;
-    while (run < s.size()) {
-      const auto c = static_cast<unsigned char>(s[run]);
-      if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') break;
-      ++run;
-    }
+    while (run < s.size() && !special(static_cast<unsigned char>(s[run]))) ++run;
     out.append(s.substr(0, run));
     s.remove_prefix(run);
     if (s.empty()) break;
@@ -116,9 +116,9 @@ void appendJSONString(std::string& out, std::string_view s) {
       out += "\\\"";
     } else if (r == U'\\') {
       out += "\\\\";
-    } else if (r == U'\b') {
+    } else if (escapes.shortBF && r == U'\b') {
       out += "\\b";
-    } else if (r == U'\f') {
+    } else if (escapes.shortBF && r == U'\f') {
       out += "\\f";
     } else if (r == U'\n') {
       out += "\\n";
@@ -126,7 +126,9 @@ void appendJSONString(std::string& out, std::string_view s) {
       out += "\\r";
     } else if (r == U'\t') {
       out += "\\t";
-    } else if (r < 0x20 || (r >= 0x7F && r <= 0x9F) || r == 0x2028 || r == 0x2029) {
+    } else if (r < 0x20 || r == 0x2028 || r == 0x2029 ||
+               (escapes.delAndC1 && r >= 0x7F && r <= 0x9F) ||
+               (escapes.html && (r == U'<' || r == U'>' || r == U'&'))) {
       escape(r);
     } else {
       out.append(s.substr(0, d.size));

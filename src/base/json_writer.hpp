@@ -38,11 +38,21 @@ class JSONWriter {
   bool afterKey_ = false;
 };
 
-// Appends `s` as a JSON string literal (with its quotes) to `out`: the quote
-// and the backslash escaped, C0 controls, DEL, the C1 controls and the line
-// and paragraph separators U+2028 and U+2029 as \u escapes (\b, \f, \n, \r and
-// \t for those five), each byte that is not valid UTF-8 as \ufffd, and every
-// other character as it is.
-void appendJSONString(std::string& out, std::string_view s);
+// Which characters a JSON string literal escapes beyond the quote, the
+// backslash, the C0 controls, U+2028 and U+2029 (always escaped, so that the
+// text also reads as JavaScript) and bytes that are not valid UTF-8 (always
+// \ufffd).
+struct JSONEscapes {
+  bool html = false;      // <, > and & as \u003c, \u003e and \u0026, as Go's encoder writes them
+  bool delAndC1 = false;  // DEL and the C1 controls, which terminals may act on
+  bool shortBF = true;    // \b and \f rather than \u0008 and \u000c
+};
+
+// Appends `s` as a JSON string literal (with its quotes) to `out`: \n, \r
+// and \t for those three, the other escaped characters as \u escapes, and
+// every other character as it is. By default DEL and the C1 controls are
+// escaped too, as the program's machine-readable output wants.
+void appendJSONString(std::string& out, std::string_view s,
+                      JSONEscapes escapes = {.delAndC1 = true});
 
 }  // namespace tarn::base

@@ -40,6 +40,27 @@ TEST(JSONString, EscapesWhatJSONAndTerminalsNeed) {
   for (const auto& c : cases) EXPECT_EQ(literal(c.in), c.want) << c.name;
 }
 
+// The settings file and the request bodies are written as Go's encoder
+// writes them; only the program's own output escapes DEL and C1.
+TEST(JSONString, EscapesChosenByTheCaller) {
+  const std::string in = "<&>\b\f\x7f\xc2\x9b\n";
+  const struct {
+    const char* name;
+    JSONEscapes escapes;
+    std::string want;
+  } cases[] = {
+      {"output", {.delAndC1 = true}, R"("<&>\b\f\u007f\u009b\n")"},
+      {"settings file", {.html = true}, "\"\\u003c\\u0026\\u003e\\b\\f\x7f\xc2\x9b\\n\""},
+      {"request", {.html = true, .shortBF = false},
+       "\"\\u003c\\u0026\\u003e\\u0008\\u000c\x7f\xc2\x9b\\n\""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    appendJSONString(out, in, c.escapes);
+    EXPECT_EQ(out, c.want) << c.name;
+  }
+}
+
 TEST(JSONWriter, SeparatesMembersAndElements) {
   JSONWriter w;
   w.beginObject();

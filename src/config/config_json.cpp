@@ -6,51 +6,17 @@
 #include <utility>
 #include <vector>
 
+#include "base/json_writer.hpp"
 #include "base/text.hpp"
 #include "config/config.hpp"
 
 namespace tarn::config {
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
-// A JSON string literal with standard escapes; <, > and & and the line
-// separators U+2028 and U+2029 are escaped too, so that the text is safe to
-// embed in HTML, and invalid UTF-8 becomes U+FFFD.
+// A JSON string literal as Go's encoder writes it, <, > and & escaped.
 std::string jsonString(std::string_view s) {
-  std::string out = "\"";
-  while (!s.empty()) {
-    const base::DecodedRune d = base::decodeRune(s);
-    const char32_t r = d.rune;
-    if (r == 0xFFFD && d.size == 1) {
-      out += "\\ufffd";
-    } else if (r == U'"') {
-      out += "\\\"";
-    } else if (r == U'\\') {
-      out += "\\\\";
-    } else if (r == U'\b') {
-      out += "\\b";
-    } else if (r == U'\f') {
-      out += "\\f";
-    } else if (r == U'\n') {
-      out += "\\n";
-    } else if (r == U'\r') {
-      out += "\\r";
-    } else if (r == U'\t') {
-      out += "\\t";
-    } else if (r < 0x20 || r == U'<' || r == U'>' || r == U'&') {
-      const auto c = static_cast<unsigned>(r);
-      out += "\\u00";
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xFU]);
-    } else if (r == 0x2028 || r == 0x2029) {
-      out += r == 0x2028 ? "\\u2028" : "\\u2029";
-    } else {
-      out.append(s.substr(0, d.size));
-    }
-    s.remove_prefix(d.size);
-  }
-  out += "\"";
+  std::string out;
+  base::appendJSONString(out, s, {.html = true});
   return out;
 }
 
