@@ -13,6 +13,9 @@ struct Context::State {
   mutable std::condition_variable cv;
   bool canceled = false;
   std::vector<std::weak_ptr<State>> children;
+  // Called once by the cancellation (see onCancel), then dropped.
+  std::vector<std::pair<std::uint64_t, std::function<void()>>> wakes;
+  std::uint64_t lastWake = 0;
 
   bool canceledChain() const {
     for (const State* s = this; s != nullptr; s = s->parent.get()) {
@@ -69,7 +72,49 @@ void Context::cancel() const {
       if (auto child = w.lock()) pending.push_back(std::move(child));
     }
     s->cv.notify_all();
+    for (auto& [id, wake] : s->wakes) wake();
+    s->wakes.clear();
   }
+}
+
+CancelWake Context::onCancel(std::function<void()> wake) const {
+  // An ancestor cancelled before this context was made never visited it;
+  // one cancelled since has set its flag, which is read under the lock below.
+  if (state_->parent && state_->parent->canceledChain()) {
+    wake();
+    return {};
+  }
+  std::lock_guard lock(state_->mu);
+  if (state_->canceled) {
+    wake();
+    return {};
+  }
+  const std::uint64_t id = ++state_->lastWake;
+  state_->wakes.emplace_back(id, std::move(wake));
+  return CancelWake(state_, id);
+}
+
+CancelWake::~CancelWake() { release(); }
+
+CancelWake::CancelWake(CancelWake&& other) noexcept
+    : state_(std::move(other.state_)), id_(other.id_) {}
+
+CancelWake& CancelWake::operator=(CancelWake&& other) noexcept {
+  if (this != &other) {
+    release();
+    state_ = std::move(other.state_);
+    id_ = other.id_;
+  }
+  return *this;
+}
+
+void CancelWake::release() {
+  if (!state_) return;
+  {
+    std::lock_guard lock(state_->mu);
+    std::erase_if(state_->wakes, [this](const auto& w) { return w.first == id_; });
+  }
+  state_.reset();
 }
 
 bool Context::done() const { return err().has_value(); }

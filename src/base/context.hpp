@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +15,8 @@
 #include "base/time.hpp"
 
 namespace tarn::base {
+
+class CancelWake;
 
 class Context {
  public:
@@ -41,10 +45,39 @@ class Context {
   // Blocks until the context ends or `until` passes; returns done().
   bool waitUntil(Clock::time_point until) const;
 
+  // For a thread that sleeps in something other than waitUntil (a poll, a
+  // queue): calls `wake` once when this context is cancelled, by its own
+  // cancel() or an ancestor's, and at once if it already is, until the
+  // returned value is destroyed. A deadline calls nothing: the sleeper knows
+  // it and times its sleep by it. `wake` runs on the cancelling thread with
+  // the context's lock held, so it must be short and must not use this
+  // context; the destructor waits for a call under way.
+  [[nodiscard]] CancelWake onCancel(std::function<void()> wake) const;
+
  private:
+  friend class CancelWake;
   struct State;
   explicit Context(std::shared_ptr<State> s) : state_(std::move(s)) {}
   std::shared_ptr<State> state_;
+};
+
+// What Context::onCancel() registered; destroying it takes the call back.
+class CancelWake {
+ public:
+  CancelWake() = default;
+  ~CancelWake();
+  CancelWake(CancelWake&& other) noexcept;
+  CancelWake& operator=(CancelWake&& other) noexcept;
+  CancelWake(const CancelWake&) = delete;
+  CancelWake& operator=(const CancelWake&) = delete;
+
+ private:
+  friend class Context;
+  CancelWake(std::shared_ptr<Context::State> state, std::uint64_t id)
+      : state_(std::move(state)), id_(id) {}
+  void release();
+  std::shared_ptr<Context::State> state_;
+  std::uint64_t id_ = 0;
 };
 
 Error canceledError();

@@ -18,9 +18,19 @@ namespace tarn::net {
 
 namespace {
 
-// How long one wait for network activity may last before the context is
-// looked at again; this bounds how late a cancellation is noticed.
-constexpr int kPollMillis = 20;
+// The longest wait for network activity. A cancellation wakes the wait at
+// once (curl_multi_wakeup), curl shortens it to its own next time-out, and
+// the context's deadline shortens it too; so this only bounds a wait that
+// nothing else would end.
+constexpr int kLongestWaitMillis = 60 * 1000;
+
+// How long a wait may last for the context's deadline to be noticed.
+int waitMillis(const base::Context& ctx) {
+  const auto left = ctx.remaining();
+  if (!left) return kLongestWaitMillis;
+  return static_cast<int>(std::clamp<std::int64_t>(
+      std::chrono::ceil<std::chrono::milliseconds>(*left).count(), 0, kLongestWaitMillis));
+}
 
 void globalInit() {
   static std::once_flag once;
@@ -231,19 +241,25 @@ base::Result<Outcome> Session::perform(const base::Context& ctx, const Request& 
   if (CURLMcode mc = curl_multi_add_handle(multi, easy); mc != CURLM_OK) {
     return base::fail(curl_multi_strerror(mc));
   }
-  for (;;) {
-    int running = 0;
-    CURLMcode mc = curl_multi_perform(multi, &running);
-    if (mc != CURLM_OK) {
-      curl_multi_remove_handle(multi, easy);
-      return base::fail(curl_multi_strerror(mc));
+  {
+    // The thread sleeps until the reply moves or the context is cancelled:
+    // an exchange costs one wake-up for each piece of its reply, however
+    // long the server takes, instead of one every few milliseconds.
+    const base::CancelWake wake = ctx.onCancel([multi] { curl_multi_wakeup(multi); });
+    for (;;) {
+      int running = 0;
+      CURLMcode mc = curl_multi_perform(multi, &running);
+      if (mc != CURLM_OK) {
+        curl_multi_remove_handle(multi, easy);
+        return base::fail(curl_multi_strerror(mc));
+      }
+      if (running == 0) break;
+      if (ctx.done()) {
+        ended = true;
+        break;
+      }
+      curl_multi_poll(multi, nullptr, 0, waitMillis(ctx), nullptr);
     }
-    if (running == 0) break;
-    if (ctx.done()) {
-      ended = true;
-      break;
-    }
-    curl_multi_poll(multi, nullptr, 0, kPollMillis, nullptr);
   }
   if (!ended) {
     int left = 0;
