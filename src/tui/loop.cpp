@@ -192,7 +192,7 @@ Source EventLoop::next(const base::Context& ctx, Timers& timers) {
     const bool waitOver = waiting != 0 && base::Clock::now() >= keyWaitEnds_;
     std::size_t n = 0;
     if (ctx.done()) ready[n++] = Source::contextDone;
-    if (timers.pending(kRefreshTimer)) ready[n++] = Source::refreshTick;
+    if (timers.pending(kRefreshTimer, base::Clock::now())) ready[n++] = Source::refreshTick;
     if (marqueeArmed_ && base::Clock::now() >= marqueeDue_) ready[n++] = Source::marqueeTick;
     if (app_.refreshCh->ready()) ready[n++] = Source::refreshRequest;
     if (app_.resultCh->ready()) ready[n++] = Source::fetchResult;
@@ -206,11 +206,13 @@ Source EventLoop::next(const base::Context& ctx, Timers& timers) {
     if (app_.renderCh->ready()) ready[n++] = Source::renderRequest;
     if (n == 1) return ready[0];
     if (n > 1) return ready[std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_)];
-    // Anything posted after `seen` was read wakes this at once; a key wait
-    // and the marquee end at their own times.
-    auto until = base::Clock::now() + std::chrono::hours(1);
+    // Anything posted after `seen` was read wakes this at once, and so does
+    // a cancellation of the context (see run()); a key wait, the marquee,
+    // the refresh timer and the context's deadline end at their own times.
+    auto until = std::min(base::Clock::now() + std::chrono::hours(1), timers.due());
     if (waiting != 0) until = std::min(until, keyWaitEnds_);
     if (marqueeArmed_) until = std::min(until, marqueeDue_);
+    if (const auto deadline = ctx.deadline()) until = std::min(until, *deadline);
     app_.notifier->waitNewer(seen, until);
   }
 }
@@ -221,7 +223,7 @@ std::optional<base::Error> EventLoop::act(Source source, const base::Context& ct
     case Source::contextDone:
       return ctx.err().value_or(base::canceledError());
     case Source::refreshTick:
-      timers.take(kRefreshTimer);
+      timers.take(kRefreshTimer, base::Clock::now());
       requestRefresh();
       return std::nullopt;
     case Source::marqueeTick: {
@@ -397,22 +399,16 @@ base::Status EventLoop::run(const base::Context& ctx) {
   std::thread(readKeys, app_.keyCh, keys_, console, loopCtx).detach();
   requestRefresh();
 
-  // The refresh timer has a thread, which also wakes the loop when the
-  // context ends; cancelling its own context stops it. The marquee is timed
-  // by the loop's own wait.
-  const auto timerCtx = base::Context::withCancel(loopCtx);
-  auto timers = std::make_shared<Timers>(
-      timerCtx, std::vector<base::Clock::duration>{o_.refreshPeriod}, app_.notifier);
-  cleanup.push([timerCtx, timers] {
-    timerCtx.cancel();
-    timers->join();
-  });
+  // The refresh timer and the marquee are timed by the loop's own wait; a
+  // cancellation of the context wakes it.
+  Timers timers(base::Clock::now(), {o_.refreshPeriod});
+  const base::CancelWake wake = ctx.onCancel([notifier = app_.notifier] { notifier->notify(); });
 
   render();
   for (;;) {
     if (app_.quit) return {};
-    const Source source = next(ctx, *timers);
-    if (auto err = act(source, ctx, loopCtx, *timers)) return base::fail(std::move(*err));
+    const Source source = next(ctx, timers);
+    if (auto err = act(source, ctx, loopCtx, timers)) return base::fail(std::move(*err));
   }
 }
 

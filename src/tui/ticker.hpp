@@ -1,48 +1,35 @@
 #pragma once
-// The dashboard's repeating timers on one thread. Like a ticker channel of
-// capacity one, each timer keeps at most one tick pending: the event loop
-// sees a flag it takes, and is woken through the shared Notifier when a flag
-// is raised. The thread sleeps on the loop's context, so the end of that
-// context (a cancellation or its deadline) also wakes the loop, and ends the
-// timers.
+// The dashboard's repeating timers, timed by the event loop's own wait: the
+// loop sleeps until due() (or until something else wakes it) and then takes
+// the ticks that fell due. A thread of their own would wake twice for every
+// tick, itself and then the loop. Like a ticker channel of capacity one, a
+// timer gives at most one tick however late it is taken.
 
-#include <atomic>
 #include <cstddef>
-#include <memory>
-#include <thread>
 #include <vector>
 
-#include "base/context.hpp"
-#include "tui/state/channel.hpp"
+#include "base/time.hpp"
 
 namespace tarn::tui {
 
 class Timers {
  public:
-  // Starts ticking every period of `periods` (each at least one millisecond)
-  // until `ctx` ends.
-  Timers(base::Context ctx, const std::vector<base::Clock::duration>& periods,
-         std::shared_ptr<state::Notifier> notifier);
-  // Waits for the thread; the context must have ended.
-  ~Timers() { join(); }
-  Timers(const Timers&) = delete;
-  Timers& operator=(const Timers&) = delete;
+  // Timers that tick every period of `periods` (each at least one
+  // millisecond), the first time one period after `start`.
+  Timers(base::Clock::time_point start, const std::vector<base::Clock::duration>& periods);
 
-  // True when timer `i` has a tick waiting to be taken.
-  bool pending(std::size_t i) const { return fired_[i].load(); }
-  // Takes the waiting tick of timer `i`; returns whether there was one.
-  bool take(std::size_t i) { return fired_[i].exchange(false); }
-  // Waits for the thread to end; the context must have ended. Idempotent.
-  void join() {
-    if (thread_.joinable()) thread_.join();
-  }
+  // When the earliest tick falls due; far in the future without timers.
+  base::Clock::time_point due() const;
+  // True when timer `i` has a tick due by `now`.
+  bool pending(std::size_t i, base::Clock::time_point now) const { return now >= next_[i]; }
+  // Takes the tick of timer `i` due by `now`; returns whether there was one.
+  // The next falls a period later, or a period after `now` when the tick
+  // was taken so late that one or more were missed.
+  bool take(std::size_t i, base::Clock::time_point now);
 
  private:
-  void run(base::Context ctx, std::vector<base::Clock::duration> periods);
-
-  std::shared_ptr<state::Notifier> notifier_;
-  std::vector<std::atomic<bool>> fired_;
-  std::thread thread_;
+  std::vector<base::Clock::duration> periods_;
+  std::vector<base::Clock::time_point> next_;
 };
 
 }  // namespace tarn::tui
