@@ -101,6 +101,10 @@ class CleanupStack {
 };
 
 constexpr std::size_t kRefreshTimer = 0;
+// Below this many records (nodes and statuses) a snapshot is freed on the
+// loop thread: that takes well under a millisecond, too little to delay a
+// key, and spares the snapshot thread a wake-up every refresh.
+constexpr std::size_t kFreeOnLoopBelowRecords = 1000;
 // Below this many columns over-long lines scroll; wider consoles show them
 // whole, so the marquee never moves there.
 constexpr int kMarqueeBelowColumns = 100;
@@ -254,8 +258,15 @@ std::optional<base::Error> EventLoop::act(Source source, const base::Context& ct
         if (app_.detail && shownCount(app_) > 0) fetchDetail(loopCtx, selectedUUID(app_), false);
       }
       render();
-      // The old snapshot (for a big fleet, tens of thousands of records) is
-      // freed on the snapshot thread, not here between frames and keys.
+      // The old snapshot of a big fleet (tens of thousands of records) is
+      // freed on the snapshot thread, not here between frames and keys; a
+      // small one is freed here, sparing that thread a wake-up.
+      const std::size_t records = result->snapshot.Nodes.size() + result->snapshot.Status.size();
+      if (records < kFreeOnLoopBelowRecords) {
+        result.reset();
+        releaseFreeMemory();
+        return std::nullopt;
+      }
       snapshots_.post([old = std::make_shared<FetchResult>(std::move(*result))]() mutable {
         old.reset();
         releaseFreeMemory();

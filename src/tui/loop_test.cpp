@@ -715,6 +715,26 @@ TEST(Loop, EndsWithTheContext) {
   EXPECT_EQ(h.console->events().back(), "restore");
 }
 
+TEST(Loop, EndsAtTheContextsDeadlineWithNothingElseDue) {
+  // The refresh and the marquee are an hour away: only the deadline itself
+  // can end the loop's wait.
+  LoopHarness h;
+  h.ctx = base::Context::withTimeout(base::Context::background(), 200ms);
+  // Should the deadline go unnoticed, a cancellation ends the loop instead
+  // of the test hanging, and the message below tells.
+  const auto finished = base::Context::withCancel(base::Context::background());
+  std::thread watchdog([&] {
+    if (!finished.waitUntil(base::Clock::now() + 30s)) h.ctx.cancel();
+  });
+  h.start();
+  h.join();
+  finished.cancel();
+  watchdog.join();
+  ASSERT_FALSE(h.status);
+  EXPECT_EQ(h.status.error().message, "context deadline exceeded");
+  EXPECT_EQ(h.console->events().back(), "restore");
+}
+
 TEST(MaxCount, ByLookBack) {
   EXPECT_EQ(maxCountForHours(1), 480);
   EXPECT_EQ(maxCountForHours(4), 480);
