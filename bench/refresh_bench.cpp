@@ -76,6 +76,16 @@ const std::vector<Round>& captured() {
   return rounds;
 }
 
+// A fresh copy of a reply body with the spare bytes behind it that the
+// network exchange reserves for the JSON reader, so that decoding does not
+// regrow it (which the dashboard never pays for).
+std::string freshBody(const std::string& body) {
+  std::string out;
+  out.reserve(body.size() + 64);
+  out.append(body);
+  return out;
+}
+
 std::int64_t bytesOf(const Round& round) {
   std::int64_t n = 0;
   for (const auto& e : round) n += static_cast<std::int64_t>(e.reply.body.size());
@@ -98,7 +108,7 @@ void replayRefreshes(benchmark::State& state, tarn::komari::NodeCache* cache) {
         const auto& replies = byRequest[round % byRequest.size()];
         const auto it = replies.find(keyOf(req));
         if (it == replies.end()) return tarn::base::fail("no captured reply for " + req.body);
-        return *it->second;  // a reply body arrives as a fresh string, as from the network
+        return HTTPReply{it->second->status, freshBody(it->second->body)};
       });
   const auto ctx = tarn::base::Context::background();
   tarn::komari::Snapshot shown;
@@ -134,7 +144,7 @@ void BM_DecodeReplies(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& e : round) {
       state.PauseTiming();
-      std::string body = e.reply.body;
+      std::string body = freshBody(e.reply.body);
       state.ResumeTiming();
       std::string method = "public";
       if (e.request.post) {
@@ -185,7 +195,7 @@ void BM_DecodeLatestStatus(benchmark::State& state) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    std::string body = reply->body;
+    std::string body = freshBody(reply->body);
     tarn::komari::StatusMap out;
     state.ResumeTiming();
     auto st = tarn::komari::decodeRPCReply("common:getNodesLatestStatus", body, &out);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -98,6 +99,10 @@ template <class T>
 base::Status read(Element e, std::unordered_map<std::string, T>& out) {
   return readMap(e, out);
 }
+template <class T>
+base::Status read(Element e, TextMap<T>& out) {
+  return readMap(e, out);
+}
 
 // One named member of record T and the reader that fills it.
 template <class T>
@@ -139,7 +144,7 @@ class FieldTable {
   }
 
   // Returns the field named `key`, or null for a member the record does not have.
-  constexpr const Field<T>* find(std::string_view key) const {
+  const Field<T>* find(std::string_view key) const {
     std::size_t slot = hash(key);
     while (slots_[slot] >= 0) {
       const Field<T>& f = fields_[static_cast<std::size_t>(slots_[slot])];
@@ -167,13 +172,28 @@ class FieldTable {
   static constexpr std::size_t kSlots = 128;
   static_assert(N < kSlots / 2, "field table too full");
 
-  // Member names are short; an inline byte loop beats a call to memcmp.
-  static constexpr bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (a[i] != b[i]) return false;
+  // Member names are short: two loads that overlap as needed cover a name
+  // of up to 16 bytes without a loop or a call to memcmp, whose branches
+  // cost more than the compare itself on ten thousand statuses.
+  static bool sameName(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n >= 8 && n <= 16) {
+      return load<std::uint64_t>(a.data()) == load<std::uint64_t>(b.data()) &&
+             load<std::uint64_t>(a.data() + n - 8) == load<std::uint64_t>(b.data() + n - 8);
     }
-    return true;
+    if (n >= 4 && n < 8) {
+      return load<std::uint32_t>(a.data()) == load<std::uint32_t>(b.data()) &&
+             load<std::uint32_t>(a.data() + n - 4) == load<std::uint32_t>(b.data() + n - 4);
+    }
+    return a == b;
+  }
+
+  template <class Word>
+  static Word load(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
   }
 
   static constexpr std::size_t hash(std::string_view key) {

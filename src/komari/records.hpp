@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/time.hpp"
+#include "komari/text_map.hpp"
 
 namespace tarn::komari {
 
@@ -96,7 +97,7 @@ struct Status {
   bool Online = false;           // "online"
   std::int64_t Uptime = 0;       // "uptime", seconds
   std::string Message;           // "message"
-  std::map<std::string, komari::Ping> Ping;  // "ping", keyed by the server's task key
+  TextMap<komari::Ping> Ping;    // "ping", keyed by the server's task key
   std::int64_t NetTotalUpAlias = 0;  // "net_total_out"
   std::int64_t NetDownAlias = 0;     // "net_total_in"
 };
