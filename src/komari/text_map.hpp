@@ -26,7 +26,9 @@ class TextMap {
   TextMap() = default;
   // Of entries with the same key the first counts, as with std::map.
   TextMap(std::initializer_list<value_type> entries) {
-    for (const auto& [key, value] : entries) try_emplace(key).first->second = value;
+    for (const auto& [key, value] : entries) {
+      if (auto [it, added] = try_emplace(key); added) it->second = value;
+    }
   }
 
   std::size_t size() const { return items_.size(); }
