@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <set>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 #include "base/fingerprint.hpp"
@@ -83,14 +82,12 @@ void mergeNodeDetails(NodeMap& nodes, const NodeMap& admin) {
 
 namespace {
 
-// Sorting pointers and copying or moving each node once is much cheaper
-// than moving whole records around during the sort.
-template <class Map>
-auto orderedVisible(Map& nodes) {
-  using Pointer = std::conditional_t<std::is_const_v<Map>, const Node*, Node*>;
-  std::vector<Pointer> visible;
+// Sorting pointers and copying each node once is much cheaper than moving
+// whole records around during the sort.
+std::vector<const Node*> orderedVisible(const NodeMap& nodes) {
+  std::vector<const Node*> visible;
   visible.reserve(nodes.size());
-  for (auto& [uuid, node] : nodes) {
+  for (const auto& [uuid, node] : nodes) {
     if (!node.Hidden) visible.push_back(&node);
   }
   std::stable_sort(visible.begin(), visible.end(), [](const Node* a, const Node* b) {
@@ -107,14 +104,6 @@ std::vector<Node> visibleInOrder(const NodeMap& nodes) {
   const auto visible = orderedVisible(nodes);
   out.reserve(visible.size());
   for (const Node* n : visible) out.push_back(*n);
-  return out;
-}
-
-std::vector<Node> visibleInOrder(NodeMap&& nodes) {
-  std::vector<Node> out;
-  const auto visible = orderedVisible(nodes);
-  out.reserve(visible.size());
-  for (Node* n : visible) out.push_back(std::move(*n));
   return out;
 }
 
@@ -210,7 +199,12 @@ base::Result<komari::Snapshot> Client::Snapshot(const base::Context& ctx,
         detailErr = std::move(st.error());
       }
     }
-    visible = visibleInOrder(std::move(nodes));
+    // Copied, not moved, out of the map: the copies are made in one go
+    // and lie together, while moved strings would stay scattered among the
+    // map's freed records for as long as the nodes are kept, and the
+    // statuses of each refresh after would fill and leave those gaps in
+    // turn (6 MB more resident memory every other refresh at 10,000 nodes).
+    visible = visibleInOrder(nodes);
     // Nodes without their admin details are not kept: the next refresh
     // whose admin list answers builds them whole.
     if (!detailErr) cache.keep(source, visible);

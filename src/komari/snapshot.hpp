@@ -40,10 +40,9 @@ Snapshot NewSnapshot(std::string sourceURL, const NodeMap& nodes, StatusMap stat
 Snapshot assembleSnapshot(std::string sourceURL, NodeList visible, StatusMap status,
                           PublicInfo pub);
 
-// The nodes of `nodes` that are not hidden, in display order: by weight,
-// then by the bytes of the name. The second form moves them out.
+// Copies of the nodes of `nodes` that are not hidden, in display order: by
+// weight, then by the bytes of the name.
 std::vector<Node> visibleInOrder(const NodeMap& nodes);
-std::vector<Node> visibleInOrder(NodeMap&& nodes);
 
 // Lets each admin field that carries a value win over the public node's.
 Node mergeNode(const Node& pub, const Node& admin);
