@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers shared by unit and integration tests in every folder: a
-// private folder, an environment variable set for a test's length, and a
-// temporary file that stands in for stdout or stderr; portable forms of
-// setenv, unsetenv, mkdtemp and "am I root".
+// private folder, whole-file reads and writes, an environment variable set
+// for a test's length, and a temporary file that stands in for stdout or
+// stderr; portable forms of setenv, unsetenv, mkdtemp and "am I root".
 //
 // Header-only; builds on POSIX systems and on Windows.
 
@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace tarn::base::testing {
 
@@ -76,6 +78,33 @@ inline bool ignoresFileModes() {
 #else
   return ::geteuid() == 0;
 #endif
+}
+
+/// Everything in a file ("" when it cannot be read).
+inline std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// Writes `content` to a file, creating the folders it goes in.
+inline void writeFile(const std::filesystem::path& p, const std::string& content) {
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << content;
+}
+
+/// A file's permission bits, as in 0640.
+inline unsigned fileMode(const std::filesystem::path& p) {
+  return static_cast<unsigned>(std::filesystem::status(p).permissions() &
+                               std::filesystem::perms::all);
+}
+
+/// The names of what a folder holds, in the order the system lists them.
+inline std::vector<std::string> fileNames(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  return names;
 }
 
 /// A private folder for one test, removed with everything in it at the end.

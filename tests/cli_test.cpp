@@ -19,11 +19,13 @@
 
 #include "child_process.hpp"
 #include "tarn/build_info.hpp"
+#include "testing/test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using tarn::base::testing::readFile;
 using tarn::testing::ChildResult;
 using tarn::testing::runChild;
 
@@ -212,13 +214,6 @@ const std::string kDefaultPath = "<home>/.config/tarn/config.json";
 const std::string kURLNotSet =
     "tarn: Komari URL is not set. Run `tarn config set url https://komari.example.com` or pass "
     "`--url https://komari.example.com`\n";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
   for (std::size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) {

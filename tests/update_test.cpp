@@ -19,12 +19,16 @@
 #include "child_process.hpp"
 #include "fake_gitea.hpp"
 #include "tarn/build_info.hpp"
+#include "testing/test_support.hpp"
 #include "update/checksum.hpp"
 #include "update/platform.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tarn::base::testing::fileNames;
+using tarn::base::testing::readFile;
+using tarn::base::testing::writeFile;
 using tarn::testing::ChildResult;
 using tarn::testing::FakeGitea;
 using tarn::testing::Host;
@@ -35,21 +39,6 @@ using ::testing::Not;
 
 const std::string kNewVersion = "9.9.9";
 const std::string kNewOutput = "tarn 9.9.9 (release test build)\n";
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& p, const std::string& content) {
-  std::ofstream(p, std::ios::binary) << content;
-}
-
-std::vector<std::string> listDir(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  return names;
-}
 
 // A gzip-compressed tar archive holding only a README, as a broken release
 // would ship it.
@@ -153,8 +142,8 @@ class UpdateCommand : public ::testing::Test {
   void expectUntouched() const {
     EXPECT_EQ(digest(exe_), originalDigest_) << "the executable was changed";
     EXPECT_FALSE(fs::exists(exe_.string() + ".new"));
-    EXPECT_THAT(listDir(root_ / "tmp"), ::testing::IsEmpty());
-    EXPECT_THAT(listDir(root_ / "bin"), ::testing::ElementsAre("tarn"));
+    EXPECT_THAT(fileNames(root_ / "tmp"), ::testing::IsEmpty());
+    EXPECT_THAT(fileNames(root_ / "bin"), ::testing::ElementsAre("tarn"));
   }
 
   std::string header() const {
@@ -198,7 +187,7 @@ TEST_F(UpdateCommand, InstallsTheReleaseOverTheRunningCopy) {
   EXPECT_EQ(after.out, kNewOutput);
   EXPECT_EQ(fs::status(exe_).permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_FALSE(fs::exists(exe_.string() + ".new"));
-  EXPECT_THAT(listDir(root_ / "tmp"), ::testing::IsEmpty());
+  EXPECT_THAT(fileNames(root_ / "tmp"), ::testing::IsEmpty());
   // Downloads carry no Accept header of their own.
   for (const auto& path : {std::string("/attachments/checksums.txt"), assetPath()}) {
     const auto seen = server_.requestsFor(path);
@@ -289,7 +278,7 @@ TEST_F(UpdateCommand, InstallFailureKeepsTheOldProgram) {
   EXPECT_EQ(r.out, header());
   EXPECT_EQ(digest(exe_), originalDigest_);
   EXPECT_EQ(readFile(blocker / "keep"), "x");
-  EXPECT_THAT(listDir(root_ / "tmp"), ::testing::IsEmpty());
+  EXPECT_THAT(fileNames(root_ / "tmp"), ::testing::IsEmpty());
 }
 
 TEST_F(UpdateCommand, ReleaseLookupErrorPage) {

@@ -23,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tarn::base::testing::readFile;
 using tarn::testing::ChildResult;
 using tarn::testing::FakeGitea;
 using tarn::testing::Host;
@@ -32,11 +33,6 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
 constexpr const char* kWindowsBinary = TARN_WINDOWS_BINARY;
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class UnderWine : public ::testing::Test {
  protected:

@@ -7,11 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <string>
 
 #include "testing/test_support.hpp"
@@ -21,7 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using base::testing::fileMode;
 using base::testing::kWindows;
+using base::testing::readFile;
+using base::testing::writeFile;
 
 // Where Windows keeps the settings of a test's home.
 std::string appData(const std::string& home) { return home + "\\AppData\\Roaming"; }
@@ -64,24 +65,6 @@ class ConfigTest : public ::testing::Test {
     const std::string path = home_ + (kWindows ? "\\" : "/") + name;
     base::testing::setEnv("TARN_CONFIG", path);
     return path;
-  }
-
-  static void write(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-  }
-
-  static std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-
-  static unsigned mode(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 0777U;
   }
 
   std::string home_;
@@ -233,7 +216,7 @@ TEST_F(ConfigTest, LoadFileContents) {
   };
   for (const auto& c : cases) {
     const std::string path = useFile("config.json");
-    write(path, c.file);
+    writeFile(path, c.file);
     const LoadResult loaded = Load();
     EXPECT_EQ(loaded.path, path) << c.name;
     if (c.want) {
@@ -271,7 +254,7 @@ TEST_F(ConfigTest, SaveWritesTheFileFormat) {
   const auto saved = Save(make("https://a.example.com/?x=1&y=<2>", "", "", "", "", false, true));
   ASSERT_TRUE(saved.has_value()) << saved.error().message;
   EXPECT_EQ(*saved, path);
-  EXPECT_EQ(read(path),
+  EXPECT_EQ(readFile(path),
             "{\n"
             "  \"url\": \"https://a.example.com/?x=1\\u0026y=\\u003c2\\u003e\",\n"
             "  \"interval\": \"5s\",\n"
@@ -283,9 +266,9 @@ TEST_F(ConfigTest, SaveWritesTheFileFormat) {
   // Windows has no permission bits; the file is private through the user
   // profile's inherited access list instead.
   if (!kWindows) {
-    EXPECT_EQ(mode(path), 0600U);
-    EXPECT_EQ(mode(home_ + "/sub/dir"), 0700U);
-    EXPECT_EQ(mode(home_ + "/sub"), 0700U);
+    EXPECT_EQ(fileMode(path), 0600U);
+    EXPECT_EQ(fileMode(home_ + "/sub/dir"), 0700U);
+    EXPECT_EQ(fileMode(home_ + "/sub"), 0700U);
   }
 
   // A saved file reads back as the same record.
@@ -297,11 +280,11 @@ TEST_F(ConfigTest, SaveWritesTheFileFormat) {
 
 TEST_F(ConfigTest, SaveKeepsAPIKeyAndPermissions) {
   const std::string path = useFile("config.json");
-  write(path, "old");
+  writeFile(path, "old");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   const auto saved = Save(make("u", "sec\"ret\\\n\x01\xff", "1m", "2s", "line", true, false));
   ASSERT_TRUE(saved.has_value()) << saved.error().message;
-  EXPECT_EQ(read(path),
+  EXPECT_EQ(readFile(path),
             "{\n"
             "  \"url\": \"u\",\n"
             "  \"api_key\": \"sec\\\"ret\\\\\\n\\u0001\\ufffd\",\n"
@@ -312,19 +295,19 @@ TEST_F(ConfigTest, SaveKeepsAPIKeyAndPermissions) {
             "  \"no_color\": false\n"
             "}\n");
   if (!kWindows) {  // no permission bits there
-    EXPECT_EQ(mode(path), 0640U);
+    EXPECT_EQ(fileMode(path), 0640U);
   }
 }
 
 TEST_F(ConfigTest, SaveFailures) {
   const std::string path = useFile("config.json");
-  write(path, "untouched");
+  writeFile(path, "untouched");
   auto saved = Save(make("", "", "5s", "10s", "Line", false, false));
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error().message, "invalid config mode \"Line\": use sheet or line");
-  EXPECT_EQ(read(path), "untouched");
+  EXPECT_EQ(readFile(path), "untouched");
 
-  write(home_ + "/file", "x");
+  writeFile(home_ + "/file", "x");
   useFile("file/config.json");
   saved = Save(Defaults());
   ASSERT_FALSE(saved.has_value());

@@ -14,11 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_support.hpp"
+
 namespace tarn::config {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+using base::testing::fileMode;
+using base::testing::fileNames;
+using base::testing::writeFile;
 using ::testing::UnorderedElementsAre;
 
 // A fresh folder per test.
@@ -36,46 +41,25 @@ class SettingsFile : public ::testing::Test {
 
   std::string at(const std::string& name) const { return dir_ + "/" + name; }
 
-  static void write(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  static std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  static unsigned mode(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 0777U;
-  }
-  static std::vector<std::string> names(const std::string& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-    return out;
-  }
-
   std::string dir_;
 };
 
 TEST_F(SettingsFile, ReplacesTheFileAndKeepsItsPermissions) {
   const std::string path = at("config.json");
   ASSERT_TRUE(writeFilePrivate(path, "first\n").has_value());
-  EXPECT_EQ(read(path), "first\n");
-  EXPECT_EQ(mode(path), 0600U);
+  EXPECT_EQ(base::testing::readFile(path), "first\n");
+  EXPECT_EQ(fileMode(path), 0600U);
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   ASSERT_TRUE(writeFilePrivate(path, "second\n").has_value());
-  EXPECT_EQ(read(path), "second\n");
-  EXPECT_EQ(mode(path), 0640U);
-  EXPECT_THAT(names(dir_), ElementsAre("config.json")) << "no temporary file is left";
+  EXPECT_EQ(base::testing::readFile(path), "second\n");
+  EXPECT_EQ(fileMode(path), 0640U);
+  EXPECT_THAT(fileNames(dir_), ElementsAre("config.json")) << "no temporary file is left";
 }
 
 TEST_F(SettingsFile, AFullDiskLeavesTheOldFile) {
   const std::string path = at("config.json");
   const std::string old = "{\"url\": \"https://old.example.com\", \"api_key\": \"k\"}\n";
-  write(path, old);
+  writeFile(path, old);
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
   const pid_t pid = ::fork();
@@ -99,13 +83,13 @@ TEST_F(SettingsFile, AFullDiskLeavesTheOldFile) {
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_EQ(report, "write " + path + ": file too large");
-  EXPECT_EQ(read(path), old);
-  EXPECT_THAT(names(dir_), ElementsAre("config.json")) << "no temporary file is left";
+  EXPECT_EQ(base::testing::readFile(path), old);
+  EXPECT_THAT(fileNames(dir_), ElementsAre("config.json")) << "no temporary file is left";
 }
 
 TEST_F(SettingsFile, ALinkStaysALink) {
   // Dotfile managers keep the settings file elsewhere and link to it.
-  write(at("dotfiles/tarn.json"), "old\n");
+  writeFile(at("dotfiles/tarn.json"), "old\n");
   ASSERT_EQ(::chmod(at("dotfiles/tarn.json").c_str(), 0640), 0);
   fs::create_directories(at("config/tarn"));
   fs::create_symlink("../../dotfiles/tarn.json", at("config/tarn/config.json"));
@@ -124,12 +108,12 @@ TEST_F(SettingsFile, ALinkStaysALink) {
   for (const auto& c : cases) {
     ASSERT_TRUE(writeFilePrivate(c.link, "new\n").has_value()) << c.link;
     EXPECT_TRUE(fs::is_symlink(c.link)) << c.link;
-    EXPECT_EQ(read(c.target), "new\n") << c.link;
-    EXPECT_EQ(mode(c.target), c.mode) << c.link;
+    EXPECT_EQ(base::testing::readFile(c.target), "new\n") << c.link;
+    EXPECT_EQ(fileMode(c.target), c.mode) << c.link;
   }
   EXPECT_EQ(fs::read_symlink(at("config/tarn/config.json")), "../../dotfiles/tarn.json");
-  EXPECT_THAT(names(at("dotfiles")), UnorderedElementsAre("tarn.json", "new.json"));
-  EXPECT_THAT(names(at("config/tarn")), ElementsAre("config.json"));
+  EXPECT_THAT(fileNames(at("dotfiles")), UnorderedElementsAre("tarn.json", "new.json"));
+  EXPECT_THAT(fileNames(at("config/tarn")), ElementsAre("config.json"));
 }
 
 TEST_F(SettingsFile, ALoopOfLinksIsAnError) {
@@ -143,8 +127,8 @@ TEST_F(SettingsFile, ALoopOfLinksIsAnError) {
 TEST_F(SettingsFile, ReadsOnlyRegularFilesOfBoundedSize) {
   const std::string fifo = at("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  write(at("big"), std::string(kMaxSettingsFile + 1, ' '));
-  write(at("limit"), std::string(kMaxSettingsFile, ' '));
+  writeFile(at("big"), std::string(kMaxSettingsFile + 1, ' '));
+  writeFile(at("limit"), std::string(kMaxSettingsFile, ' '));
   const struct {
     std::string path;
     std::string error;  // empty: read whole
