@@ -139,6 +139,10 @@ a PEM file of certificate authorities to trust instead of the system's, as the s
 \fBCURL_CA_BUNDLE\fR, \fBSSL_CERT_FILE\fR
 read, in this order, when no CA file is named by flag, \fBTARN_CA_FILE\fR or the settings file.
 .TP
+\fBSSL_CERT_DIR\fR
+with no CA file named at all, a folder of certificates under their subject\-hash names
+(as \fBopenssl rehash\fR writes them) trusted instead of the system's.
+.TP
 \fBTARN_HEADER\fR
 one extra header, "Name: value", for every request to the Komari site; it replaces a header of
 the same name from the settings file, and \fB\-\-header\fR replaces it.

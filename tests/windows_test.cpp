@@ -14,6 +14,7 @@
 
 #include "child_process.hpp"
 #include "fake_gitea.hpp"
+#include "private_ca_site.hpp"
 #include "run_tarn.hpp"
 #include "sim_process.hpp"
 #include "tarn/build_info.hpp"
@@ -83,6 +84,24 @@ TEST_F(UnderWine, OnceMatchesTheLinuxBuildByteForByte) {
     EXPECT_EQ(windows.err, linux.err);
     EXPECT_EQ(windows.out, linux.out);
   }
+}
+
+// With a bundle named, Schannel checks the chain against it instead of
+// Windows' store: the CA that signed the site's certificate is trusted,
+// another is not. (Wine's Schannel does not check a chain against Windows'
+// store at all, so the refusal is shown with the other CA. With a bundle,
+// libcurl 7.88's Schannel code matches the host against DNS names only,
+// so the site is reached as localhost.)
+TEST_F(UnderWine, TrustsTheNamedCAFile) {
+  const tarn::testing::PrivateCASite site;
+  const ChildResult refused = wine(kWindowsBinary, {"--once", "--url", site.localhostURL(),
+                                                    "--ca-file", site.otherCAFile().string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.err, HasSubstr("schannel"));
+  const ChildResult trusted = wine(
+      kWindowsBinary, {"--once", "--url", site.localhostURL(), "--ca-file", site.caFile().string()});
+  EXPECT_EQ(trusted.status, 0) << trusted.err;
+  EXPECT_THAT(trusted.out, ::testing::StartsWith("Private CA ("));
 }
 
 TEST_F(UnderWine, UpdateInstallsFromTheZipAndRemovesTheOldCopyNextStart) {

@@ -200,11 +200,11 @@ base::Result<Client> NewClient(const ClientOptions& options) {
   }
   auto headers = headerLines(options, !key.empty());
   if (!headers) return base::fail(std::move(headers.error()));
-  auto caFile = net::trustedCAFile(options.caFile);
-  if (!caFile) return base::fail(std::move(caFile.error()));
+  auto trusted = net::trustSettings(options.caFile);
+  if (!trusted) return base::fail(std::move(trusted.error()));
   auto impl = std::make_unique<Client::Impl>();
   impl->timeout = options.timeout > 0 ? options.timeout : 10 * base::kSecond;
-  impl->transport = networkExchange(impl->timeout, net::Settings{std::move(*caFile)});
+  impl->transport = networkExchange(impl->timeout, std::move(*trusted));
   impl->schemeAssumed = options.url.find("://") == std::string::npos;
   impl->bodyLimit = options.bodyLimit;
   impl->extraHeaders = std::move(*headers);

@@ -13,6 +13,7 @@
 #include "base/text.hpp"
 #include "net/headers.hpp"
 #include "net/libcurl.hpp"
+#include "net/tls.hpp"
 
 namespace tarn::net {
 
@@ -140,6 +141,40 @@ long limitMillis(base::Clock::duration left) {
       std::numeric_limits<std::int32_t>::max()));
 }
 
+// The folder of hashed certificates libcurl was built to trust beside its
+// bundle (on Debian /etc/ssl/certs), or "" when it has none that OpenSSL can
+// look issuers up in. Asked once, of a handle that is fresh or just reset.
+const std::string& systemCADir(CURL* easy) {
+  static const std::string dir = [easy] {
+    char* path = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CAPATH, &path) != CURLE_OK || path == nullptr) {
+      return std::string();
+    }
+    return isHashedCertDir(path) ? std::string(path) : std::string();
+  }();
+  return dir;
+}
+
+// Which certificates the exchange trusts. Verification itself is set on
+// apart from this and stays on.
+void trust(CURL* easy, const Settings& settings) {
+  if (!settings.caFile.empty()) {
+    // The bundle replaces the system's store, the folder beside it too.
+    curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caFile.c_str());
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    return;
+  }
+  // From the system's bundle OpenSSL would parse every certificate into the
+  // connection's store, about 1.1 MB that a long-lived connection keeps;
+  // from a hashed folder it reads only the issuers a server's chain names.
+  // A TLS library that takes no folder (Schannel) refuses the option and
+  // keeps its own store.
+  const std::string& dir = settings.caDir.empty() ? systemCADir(easy) : settings.caDir;
+  if (!dir.empty() && curl_easy_setopt(easy, CURLOPT_CAPATH, dir.c_str()) == CURLE_OK) {
+    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+  }
+}
+
 }  // namespace
 
 Deadline Deadline::of(const base::Context& ctx, base::Duration timeout) {
@@ -214,7 +249,7 @@ base::Result<Outcome> Session::perform(const base::Context& ctx, const Request& 
   // Verification stays on whatever else is set.
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!settings_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.caFile.c_str());
+  trust(easy, settings_);
 #if defined(_WIN32) && defined(CURLSSLOPT_REVOKE_BEST_EFFORT)
   // Schannel checks revocation and fails when the revocation server cannot
   // be reached (behind proxies, offline); a revoked certificate still fails.

@@ -26,8 +26,11 @@ inline constexpr std::size_t kMiB = std::size_t{1} << 20;
 // What every exchange of one client shares.
 struct Settings {
   // A PEM bundle trusted instead of the system's certificates; empty for
-  // the system's (see tls.hpp for where it comes from).
+  // the system's (see tls.hpp for where they come from).
   std::string caFile;
+  // Without a bundle: a folder of certificates under their subject-hash
+  // names trusted instead of the system's; empty for the system's own.
+  std::string caDir{};
 };
 
 // One request. `headers` are whole header lines ("Accept: ...", or

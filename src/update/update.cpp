@@ -44,9 +44,9 @@ base::Status Run(const base::Context& parent, std::string_view apiURL,
   // One deadline bounds the lookup and both downloads together.
   const CancelOnExit scope{base::Context::withTimeout(parent, base::clockDuration(timeout))};
   const base::Context& ctx = scope.ctx;
-  auto trusted = net::trustedCAFile(caFile);
+  auto trusted = net::trustSettings(caFile);
   if (!trusted) return base::fail(std::move(trusted.error()));
-  const HTTPClient client(timeout, credentialsFor(apiURL), net::Settings{std::move(*trusted)});
+  const HTTPClient client(timeout, credentialsFor(apiURL), std::move(*trusted));
 
   auto rel = fetchRelease(ctx, client, apiURL, tag);
   if (!rel) return base::fail(std::move(rel.error()));

@@ -23,7 +23,7 @@ inline constexpr base::Duration kDefaultTimeout = 60 * base::kSecond;
 // `apiURL` means kDefaultAPIURL, a `timeout` of zero or less 60 seconds, a
 // null `out` standard output; progress lines go to `out`, failures are
 // returned. `caFile` names a PEM bundle trusted instead of the system's
-// certificates (empty: see net::trustedCAFile).
+// certificates (empty: see net::trustSettings).
 base::Status Run(const base::Context& ctx, std::string_view apiURL,
                  std::string_view currentVersion, std::string_view tag, bool checkOnly,
                  base::Duration timeout, std::FILE* out, std::string_view caFile = {});
