@@ -95,8 +95,11 @@ for n in $nodeCounts; do
   urls[$n]=$(firstURL "$work/sim$n.out" http)
 done
 
-# The https case: a CA of its own signs a certificate for 127.0.0.1; tarn
-# trusts the system's roots and that CA, as a user of a private CA would.
+# The https case: a CA of its own signs a certificate for 127.0.0.1, and a
+# private mount namespace shows tarn a copy of the system's certificates with
+# that CA installed (in the bundle and, rehashed, in the folder), so that
+# tarn trusts it the way it trusts a public CA: by its defaults, with no
+# flag, the same for every build.
 if [ "$https" = 1 ]; then
   httpsNodes=$(awk '{print $1}' <<<"$nodeCounts")
   (
@@ -108,7 +111,12 @@ if [ "$https" = 1 ]; then
     printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' > front.ext
     openssl x509 -req -in front.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 \
       -extfile front.ext -out front.crt
-    cat /etc/ssl/certs/ca-certificates.crt ca.crt > bundle.crt
+    mkdir certs
+    cp -a /etc/ssl/certs/. certs/
+    rm -f certs/ca-certificates.crt
+    cat /etc/ssl/certs/ca-certificates.crt ca.crt > certs/ca-certificates.crt
+    cp ca.crt certs/tarn-bench-ca.pem
+    openssl rehash certs
   ) >/dev/null 2>&1
   python3 "$here/tls_front.py" "$work/front.crt" "$work/front.key" \
     "${urls[$httpsNodes]##*:}" > "$work/front.out" 2>&1 &
@@ -133,13 +141,7 @@ for pair in "${tarns[@]}"; do
   done
   if [ "$https" = 1 ]; then
     names+=("$label/${httpsNodes}-https")
-    if "$bin" --help 2>&1 | grep -q -- '--ca-file'; then
-      commands["$label/${httpsNodes}-https"]="$envline '$bin' --url '$httpsURL' $keyArg --ca-file '$work/bundle.crt'"
-    else
-      # Without a flag for it, a private mount namespace shows tarn the
-      # bundle in the place where libcurl looks for the system's roots.
-      commands["$label/${httpsNodes}-https"]="unshare -m sh -c \"mount --bind '$work/bundle.crt' /etc/ssl/certs/ca-certificates.crt && exec $envline '$bin' --url '$httpsURL' $keyArg\""
-    fi
+    commands["$label/${httpsNodes}-https"]="unshare -m sh -c \"mount --bind '$work/certs' /etc/ssl/certs && exec $envline '$bin' --url '$httpsURL' $keyArg\""
   fi
 done
 
