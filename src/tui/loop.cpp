@@ -13,7 +13,6 @@
 #include "tui/keys.hpp"
 #include "tui/state/view.hpp"
 #include "tui/console/memory.hpp"
-#include "tui/console/scheduling.hpp"
 #include "tui/ticker.hpp"
 #include "tui/worker.hpp"
 
@@ -428,7 +427,6 @@ base::Status EventLoop::run(const base::Context& ctx) {
 
 base::Status Run(App& app, const base::Context& ctx, LoopOptions options) {
   tuneAllocator();
-  tuneScheduling();
   EventLoop loop(app, withDefaults(app, std::move(options)));
   return loop.run(ctx);
 }
