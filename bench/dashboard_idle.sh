@@ -74,17 +74,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits for the first line of a daemon's output that matches a URL.
-firstURL() {
-  local out=$1 scheme=$2 url=""
-  for _ in $(seq 1 200); do
-    url=$(grep -o "$scheme://127\.0\.0\.1:[0-9]*" "$out" | head -n 1 || true)
-    [ -n "$url" ] && { echo "$url"; return; }
-    sleep 0.05
-  done
-  echo "no URL in $out: $(cat "$out")" >&2
-  exit 1
-}
+. "$(dirname "$0")/first_url.sh"
 
 declare -A urls
 for n in $nodeCounts; do

@@ -39,6 +39,7 @@ for name in "${names[@]}"; do
 done
 echo
 
+. "$(dirname "$0")/first_url.sh"
 csv=$(mktemp)
 work=$(mktemp -d)
 simPid=""
@@ -47,13 +48,7 @@ if [ -n "$sim" ]; then
   key=bench-api-key-0123456789
   "$sim" --port 0 --nodes 50 --api-key "$key" >"$work/sim.out" 2>&1 &
   simPid=$!
-  url=""
-  for _ in $(seq 100); do
-    url=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$work/sim.out" | head -1 || true)
-    [ -n "$url" ] && break
-    sleep 0.1
-  done
-  [ -n "$url" ] || { echo "komari-sim gave no URL: $(cat "$work/sim.out")" >&2; exit 1; }
+  url=$(firstURL "$work/sim.out" http)
   for pair in "$@"; do
     names+=("${pair%%=*}/once")
     commands[${pair%%=*}/once]="$(realpath "${pair#*=}") --once --url $url --api-key $key"

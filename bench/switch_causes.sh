@@ -32,6 +32,7 @@ for tool in perf tmux; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/bootstrap.sh bench)" >&2; exit 1; }
 done
 
+. "$(dirname "$0")/first_url.sh"
 work=$(mktemp -d)
 sock="tarn-switches-$$"
 simPid=""
@@ -45,13 +46,7 @@ trap cleanup EXIT
 key=bench-api-key-0123456789
 "$sim" --port 0 --nodes "$nodes" --api-key "$key" >"$work/sim.out" 2>&1 &
 simPid=$!
-url=""
-for _ in $(seq 100); do
-  url=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$work/sim.out" | head -1 || true)
-  [ -n "$url" ] && break
-  sleep 0.1
-done
-[ -n "$url" ] || { echo "komari-sim gave no URL: $(cat "$work/sim.out")" >&2; exit 1; }
+url=$(firstURL "$work/sim.out" http)
 
 envline="env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=xterm-256color HOME=$work XDG_CONFIG_HOME=$work"
 pids=()
