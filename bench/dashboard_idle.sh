@@ -219,7 +219,7 @@ for run in $(seq 1 "$runs"); do
   done
 done
 
-awk -v secs="$secs" -v runs="$runs" -v ticks="$ticks" -v status="$statusBytes" \
+awk -v secs="$secs" -v runs="$runs" -v ticks="$ticks" -v status="$statusBytes" -v biggest="$(awk '{print $NF}' <<<"$nodeCounts")" \
     -v order="${names[*]}" -v tarnNames="$(printf '%s ' "${tarns[@]%%=*}")" '
 function median(list,   n, a, i, j, t) {
   n = split(list, a, " ")
@@ -233,7 +233,7 @@ function median(list,   n, a, i, j, t) {
   p[$2] = p[$2] " " $6; b[$2] = b[$2] " " $7
 }
 END {
-  printf "idle %d s in 160x45 panes, median of %d run(s); one 10,000-node status reply: %d bytes\n", secs, runs, status
+  printf "idle %d s in 160x45 panes, median of %d run(s); one %d-node status reply: %d bytes\n", secs, runs, biggest, status
   printf "%-22s %9s %13s %14s %14s %15s\n", "", "cpu (s)", "ctx switches", "RssAnon KiB", "peak RssAnon", "terminal bytes"
   n = split(order, names, " ")
   for (i = 1; i <= n; i++) {
