@@ -7,6 +7,7 @@
 
 #include "tui/detail/chrome.hpp"
 #include "tui/detail/detail_testing.hpp"
+#include "tui/draw/cells_testing.hpp"
 #include "tui/draw/text.hpp"
 
 namespace tarn::tui::detail {
@@ -243,8 +244,13 @@ TEST(DetailChrome, IdentityLine) {
             padded(" alpha  ONLINE  3d 4h  region DE  seen 01:02:03", 60));
   node.Region = " ";
   EXPECT_EQ(detailIdentityLine(Style{false, false}, 60, node, status),
-            "\x1b[1m" + padded(" alpha  \x1b[32m● online\x1b[0m  3d 4h  region -  seen 01:02:03", 60) +
+            "\x1b[1m" +
+                padded(" alpha  \x1b[32m● online\x1b[0m\x1b[1m  3d 4h  region -  seen 01:02:03", 60) +
                 "\x1b[0m");
+  // The whole line stays bold past the coloured state.
+  const auto cells = testing::paintLine(detailIdentityLine(Style{false, false}, 60, node, status));
+  EXPECT_EQ(testing::attributeMask(cells, &testing::Cell::bold), std::string(60, 'x'));
+  EXPECT_EQ(testing::colourMask(cells), std::string(8, '.') + "gggggggg" + std::string(44, '.'));
 }
 
 TEST(DetailChrome, MetricStripBarsAndNetworkPart) {

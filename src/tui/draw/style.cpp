@@ -13,13 +13,25 @@ namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
 
+// `s` between `open` and a reset. A reset inside `s`, where a coloured piece
+// of it ends, is followed by `open` again, so that the attributes of the span
+// hold from its first cell to its last; since every level of nesting does the
+// same, the attributes in force after an inner piece are those of all the
+// spans around it, as on a stack. A reset that already ends `s` ends the span.
 std::string wrap(const Style& st, std::string_view open, std::string_view s) {
   if (st.NoColor) return std::string(s);
   std::string out;
   out.reserve(open.size() + s.size() + kReset.size());
   out.append(open);
-  out.append(s);
-  out.append(kReset);
+  std::size_t from = 0;
+  for (std::size_t at = s.find(kReset); at != std::string_view::npos; at = s.find(kReset, from)) {
+    const std::size_t end = at + kReset.size();
+    out.append(s.substr(from, end - from));
+    from = end;
+    if (from < s.size()) out.append(open);
+  }
+  out.append(s.substr(from));
+  if (from != s.size() || s.empty()) out.append(kReset);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tui/draw/cells_testing.hpp"
 #include "tui/draw/text.hpp"
 
 namespace tarn::tui::draw {
@@ -24,8 +25,38 @@ TEST(Style, ColoursWrapTextInSequenceAndReset) {
   EXPECT_EQ(kUnicode.green("x"), "\x1b[32mx\x1b[0m");
   EXPECT_EQ(kUnicode.yellow("x"), "\x1b[33mx\x1b[0m");
   EXPECT_EQ(kUnicode.cyan("x"), "\x1b[36mx\x1b[0m");
-  // Nesting is not tracked: the inner reset ends the outer styling.
-  EXPECT_EQ(kUnicode.bold("a" + kUnicode.red("b") + "c"), "\x1b[1ma\x1b[31mb\x1b[0mc\x1b[0m");
+}
+
+TEST(Style, WrappedSpansHoldAroundInnerPieces) {
+  const Style& st = kUnicode;
+  struct Row {
+    const char* name;
+    std::string got;
+    std::string want;
+  };
+  const Row rows[] = {
+      {"outer attribute comes back after the inner reset", st.bold("a" + st.red("b") + "c"),
+       "\x1b[1ma\x1b[31mb\x1b[0m\x1b[1mc\x1b[0m"},
+      {"every level comes back, outermost first",
+       st.dim(st.inverse("a" + st.red("b") + "c") + "d"),
+       "\x1b[2m\x1b[7ma\x1b[31mb\x1b[0m\x1b[2m\x1b[7mc\x1b[0m\x1b[2md\x1b[0m"},
+      {"an inner piece at the end ends the span", st.dim("a" + st.red("b")),
+       "\x1b[2ma\x1b[31mb\x1b[0m"},
+      {"two inner pieces", st.dim(st.green("a") + "b" + st.red("c") + "d"),
+       "\x1b[2m\x1b[32ma\x1b[0m\x1b[2mb\x1b[31mc\x1b[0m\x1b[2md\x1b[0m"},
+      {"empty span", st.dim(""), "\x1b[2m\x1b[0m"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.got, row.want) << row.name;
+  }
+
+  // What a terminal shows: the dim of the outer span on every cell, the
+  // inverse of the middle one on its three cells, red on the innermost.
+  const auto cells = testing::paintLine(st.dim(st.inverse("a" + st.red("b") + "c") + "d"));
+  EXPECT_EQ(testing::cellText(cells), "abcd");
+  EXPECT_EQ(testing::attributeMask(cells, &testing::Cell::dim), "xxxx");
+  EXPECT_EQ(testing::attributeMask(cells, &testing::Cell::inverse), "xxx.");
+  EXPECT_EQ(testing::colourMask(cells), ".r..");
 }
 
 TEST(Style, NoColorEmitsNoEscape) {

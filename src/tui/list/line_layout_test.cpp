@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tui/draw/cells_testing.hpp"
 #include "tui/list/list_testing.hpp"
 
 namespace tarn::tui::list {
@@ -99,7 +100,8 @@ TEST(LineTable, TitleAndRule) {
 
   app.style = Style{true, false};
   header = lineTableHeader(app, 40);
-  EXPECT_EQ(header[0], "\x1b[1mServers \x1b[2m(3 nodes)\x1b[0m" + std::string(23, ' ') + "\x1b[0m");
+  EXPECT_EQ(header[0],
+            "\x1b[1mServers \x1b[2m(3 nodes)\x1b[0m\x1b[1m" + std::string(23, ' ') + "\x1b[0m");
   EXPECT_EQ(header[1],
             "\x1b[2m" + pad("   ST  " + pad("NODE", 12) + "     CPU     RAM", 40) + "\x1b[0m");
   EXPECT_EQ(header[2], "\x1b[2m" + std::string(40, '-') + "\x1b[0m");
@@ -126,7 +128,7 @@ TEST(LineTable, RowMarking) {
       {"colour selected has a plain dot", false, false, 1,
        "\x1b[7m > ●   " + pad("DE n1", 24) + cols},
       {"colour offline is dim", false, false, 2,
-       "\x1b[2m   \x1b[31m●\x1b[0m   " + pad("DE n2", 24) + cols},
+       "\x1b[2m   \x1b[31m●\x1b[0m\x1b[2m   " + pad("DE n2", 24) + cols},
       {"ascii online", true, true, 0, "   on  " + pad("n0", 24) + cols},
       {"ascii offline", true, true, 2, "   off " + pad("n2", 24) + cols},
   };
@@ -143,6 +145,39 @@ TEST(LineTable, RowMarking) {
   app.style = Style{false, false};
   app.selected = 2;
   EXPECT_TRUE(lineTableRow(app, 2, 71, app.snapshot.Nodes[2]).starts_with("\x1b[7m > ○   "));
+}
+
+// What the terminal shows of a coloured row: the row's own attribute (dim
+// for a server that is down, inverse for the selected row) on every cell
+// from the first to the last, the coloured dot included.
+TEST(LineTable, RowAttributesHoldToTheLastCell) {
+  listtest::useUTC();
+  App app = listtest::fleetApp(3);
+  app.style = Style{false, false};
+  app.snapshot.Status["uuid-2"].Online = false;
+  app.selected = 1;
+  const std::string all(220, 'x');
+  const std::string none(220, '.');
+  struct Case {
+    const char* name;
+    int index;
+    std::string dim;
+    std::string inverse;
+    std::string colour;
+  };
+  const std::vector<Case> cases{
+      {"offline", 2, all, none, "...r" + std::string(216, '.')},
+      {"selected", 1, none, all, none},
+      {"online", 0, none, none, "...g" + std::string(216, '.')},
+  };
+  for (const Case& c : cases) {
+    const auto cells = testing::paintLine(
+        lineTableRow(app, c.index, 220, app.snapshot.Nodes[static_cast<std::size_t>(c.index)]));
+    ASSERT_EQ(cells.size(), 220u) << c.name;
+    EXPECT_EQ(testing::attributeMask(cells, &testing::Cell::dim), c.dim) << c.name;
+    EXPECT_EQ(testing::attributeMask(cells, &testing::Cell::inverse), c.inverse) << c.name;
+    EXPECT_EQ(testing::colourMask(cells), c.colour) << c.name;
+  }
 }
 
 TEST(LineTable, GroupAndTags) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tui/draw/cells_testing.hpp"
 #include "tui/list/list_testing.hpp"
 #include "tui/draw/text.hpp"
 
@@ -97,16 +98,46 @@ TEST(NodeCard, ColourMarking) {
 
   const std::vector<std::string> selected = nodeCard(app, 0, 40, 9, app.snapshot.Nodes[0]);
   EXPECT_EQ(selected[0], "\x1b[36m" + top(40) + "\x1b[0m");
-  EXPECT_EQ(selected[1], "\x1b[1m│ > " + pad("DE n0", 22) + " \x1b[32m● online\x1b[0m    │\x1b[0m");
+  EXPECT_EQ(selected[1],
+            "\x1b[1m│ > " + pad("DE n0", 22) + " \x1b[32m● online\x1b[0m\x1b[1m    │\x1b[0m");
   // Clipping keeps the bar's colour and closes the styling at the cut.
   EXPECT_EQ(selected[2], "│ CPU   12.5% \x1b[36m●·······\x1b[0m  load 0.50 0.25…\x1b[0m│");
   EXPECT_EQ(selected[8], "\x1b[36m" + bottom(40) + "\x1b[0m");
 
   const std::vector<std::string> offline = nodeCard(app, 1, 40, 9, app.snapshot.Nodes[1]);
   EXPECT_EQ(offline[0], "\x1b[2m" + top(40) + "\x1b[0m");
-  EXPECT_EQ(offline[1], "\x1b[2m│   " + pad("DE n1", 22) + " \x1b[31m● offline\x1b[0m   │\x1b[0m");
+  EXPECT_EQ(offline[1],
+            "\x1b[2m│   " + pad("DE n1", 22) + " \x1b[31m● offline\x1b[0m\x1b[2m   │\x1b[0m");
   EXPECT_EQ(offline[7], "\x1b[2m" + inner(" UP   3d 4h      EXP -", 40) + "\x1b[0m");
   EXPECT_EQ(offline[8], "\x1b[2m" + bottom(40) + "\x1b[0m");
+}
+
+// What the terminal shows of a card in colour: every cell of a down server's
+// card is dim, its bars and its state word included, and the first line of
+// the selected card is bold from border to border.
+TEST(NodeCard, CardLinesHoldTheirAttributesToTheBorder) {
+  listtest::useUTC();
+  App app = listtest::fleetApp(2);
+  app.style.NoColor = false;
+  app.snapshot.Status["uuid-1"].Online = false;
+  app.snapshot.Status["uuid-1"].CPU = 95;
+
+  const std::vector<std::string> offline = nodeCard(app, 1, 40, 9, app.snapshot.Nodes[1]);
+  for (std::size_t i = 0; i < offline.size(); ++i) {
+    const auto cells = testing::paintLine(offline[i]);
+    ASSERT_EQ(cells.size(), 40u) << i;
+    EXPECT_EQ(testing::attributeMask(cells, &testing::Cell::dim), std::string(40, 'x')) << i;
+  }
+  const auto state = testing::paintLine(offline[1]);
+  EXPECT_EQ(testing::colourMask(state), std::string(27, '.') + "rrrrrrrrr" + "....");
+  const auto cpu = testing::paintLine(offline[2]);
+  EXPECT_EQ(testing::cellText(cpu), "│ CPU   95.0% ●●●●●●●●  load 0.50 0.25…│");
+  EXPECT_EQ(testing::colourMask(cpu), std::string(14, '.') + "rrrrrrrr" + std::string(18, '.'));
+
+  const auto title = testing::paintLine(nodeCard(app, 0, 40, 9, app.snapshot.Nodes[0])[1]);
+  ASSERT_EQ(title.size(), 40u);
+  EXPECT_EQ(testing::attributeMask(title, &testing::Cell::bold), std::string(40, 'x'));
+  EXPECT_EQ(testing::colourMask(title), std::string(27, '.') + "gggggggg" + ".....");
 }
 
 TEST(NodeCard, AsciiCard) {
