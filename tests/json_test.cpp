@@ -71,6 +71,23 @@ TEST(OnceJSON, FleetAsGuest) {
   int64_t online = 0;
   for (auto n : nodes) online += bool(n["online"]) ? 1 : 0;
   EXPECT_EQ(int64_t(doc["online"]), online);
+  // The speed is that of the servers online now, while the traffic counts
+  // every server: db-backup, down for hours, keeps the rates of its last
+  // report, and they are not current.
+  EXPECT_GT(int64_t(rep.node("db-backup")["net"]["out"]), 0);
+  EXPECT_GT(int64_t(rep.node("db-backup")["net"]["in"]), 0);
+  int64_t speedUp = 0, speedDown = 0, up = 0, down = 0;
+  for (auto n : nodes) {
+    up += int64_t(n["net"]["total_up"]);
+    down += int64_t(n["net"]["total_down"]);
+    if (!bool(n["online"])) continue;
+    speedUp += int64_t(n["net"]["out"]);
+    speedDown += int64_t(n["net"]["in"]);
+  }
+  EXPECT_EQ(int64_t(doc["traffic"]["speed_up"]), speedUp);
+  EXPECT_EQ(int64_t(doc["traffic"]["speed_down"]), speedDown);
+  EXPECT_EQ(int64_t(doc["traffic"]["up"]), up);
+  EXPECT_EQ(int64_t(doc["traffic"]["down"]), down);
   EXPECT_EQ(rep.byName.count("internal-build"), 0U);
   EXPECT_EQ(rep.byName.count("old-vps"), 0U);
 

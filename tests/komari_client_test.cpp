@@ -548,12 +548,11 @@ TEST(KomariClient, SnapshotMergesSortsAndCounts) {
   for (const auto& n : snap->Nodes) {
     auto it = snap->Status.find(n.UUID);
     if (it == snap->Status.end()) continue;
-    if (it->second.Online) {
-      ++online;
-      if (!n.Region.empty()) regions.insert(n.Region);
-    }
     up += it->second.NetTotalUp;
     down += it->second.NetTotalDown;
+    if (!it->second.Online) continue;
+    ++online;
+    if (!n.Region.empty()) regions.insert(n.Region);
     out += it->second.NetOut;
     in += it->second.NetIn;
   }

@@ -128,13 +128,15 @@ Snapshot assembleSnapshot(std::string sourceURL, NodeList visible, StatusMap sta
     auto it = snap.Status.find(node.UUID);
     if (it == snap.Status.end()) continue;
     const komari::Status& st = it->second;
-    if (st.Online) {
-      ++snap.Online;
-      if (!node.Region.empty()) regions.insert(node.Region);
-    }
     // Server numbers can be anything up to INT64_MAX: the sums saturate.
+    // The traffic counters are cumulative and count for every server; a
+    // server that went down keeps the rates of its last report, which are
+    // not current, so only online servers add to the speed.
     snap.TotalUp = base::addSat(snap.TotalUp, st.NetTotalUp);
     snap.TotalDown = base::addSat(snap.TotalDown, st.NetTotalDown);
+    if (!st.Online) continue;
+    ++snap.Online;
+    if (!node.Region.empty()) regions.insert(node.Region);
     snap.SpeedUp = base::addSat(snap.SpeedUp, st.NetOut);
     snap.SpeedDown = base::addSat(snap.SpeedDown, st.NetIn);
   }

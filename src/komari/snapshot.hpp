@@ -28,8 +28,8 @@ struct Snapshot {
   std::int64_t Total = 0;
   std::int64_t TotalUp = 0;       // bytes sent, summed over visible nodes with a status
   std::int64_t TotalDown = 0;     // bytes received
-  std::int64_t SpeedUp = 0;       // sum of NetOut, bytes/s
-  std::int64_t SpeedDown = 0;     // sum of NetIn, bytes/s
+  std::int64_t SpeedUp = 0;       // sum of NetOut over the online ones, bytes/s
+  std::int64_t SpeedDown = 0;     // sum of NetIn over the online ones, bytes/s
   std::vector<std::string> RegionList;  // distinct regions of online visible nodes, byte order
 };
 

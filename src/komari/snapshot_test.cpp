@@ -73,8 +73,9 @@ TEST(NewSnapshot, CountsSumsAndRegions) {
   EXPECT_EQ(snap.Online, 5);
   EXPECT_EQ(snap.TotalUp, 1 + 2 + 4 + 16);
   EXPECT_EQ(snap.TotalDown, 10 + 20 + 40 + 160);
-  EXPECT_EQ(snap.SpeedUp, 100 + 200 + 400 + 1600);
-  EXPECT_EQ(snap.SpeedDown, 1000 + 2000 + 4000 + 16000);
+  // The last rates of the server that is down are not current speed.
+  EXPECT_EQ(snap.SpeedUp, 100 + 200 + 1600);
+  EXPECT_EQ(snap.SpeedDown, 1000 + 2000 + 16000);
   EXPECT_EQ(snap.RegionList, (std::vector<std::string>{"DE", "de", "🇯🇵"}));
   EXPECT_EQ(snap.Status.size(), st.size());  // hidden and unlisted entries stay
   EXPECT_EQ(snap.Public.SiteName, "site");

@@ -84,6 +84,26 @@ TEST(HeaderLines, AfterAGoodFetch) {
   EXPECT_EQ(headerLines(app, 80), want);
 }
 
+// A server that went down keeps its last report, rates included: the
+// traffic line counts its bytes but not its 5 MiB/s.
+TEST(HeaderLines, SpeedOfTheOnlineServersOnly) {
+  App app = listtest::fleetApp(2);
+  komari::NodeMap nodes;
+  komari::StatusMap status;
+  for (const komari::Node& n : app.snapshot.Nodes) {
+    nodes[n.UUID] = n;
+    status[n.UUID] = app.snapshot.Status[n.UUID];
+  }
+  status["uuid-0"].NetOut = 1024;
+  status["uuid-0"].NetIn = 0;
+  status["uuid-1"].Online = false;
+  status["uuid-1"].NetOut = 5 * 1024 * 1024;
+  status["uuid-1"].NetIn = 5 * 1024 * 1024;
+  app.snapshot = komari::NewSnapshot("u", nodes, status, {});
+  EXPECT_EQ(headerLines(app, 80)[2],
+            pad("TRAFFIC ↑ 20.0GiB  ↓ 30.0GiB  SPEED ↑ 1.00KiB/s  ↓ 0B/s", 80));
+}
+
 TEST(HeaderLines, OnlineCountColour) {
   struct Case {
     const char* name;
