@@ -445,6 +445,171 @@ TEST(SimProtocol, EnvelopeErrorsAndMethodList) {
   EXPECT_EQ(std::count(plain.begin(), plain.end(), "admin:listClients"), 1);
 }
 
+// A batch body of the given requests, with ids 1, 2, ... in order.
+std::string batchBody(const std::vector<std::pair<std::string, std::string>>& calls) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (i > 0) out += ',';
+    out += R"({"jsonrpc":"2.0","method":")" + calls[i].first + R"(","params":)" +
+           calls[i].second + R"(,"id":)" + std::to_string(i + 1) + "}";
+  }
+  return out + "]";
+}
+
+TEST(SimProtocol, BatchesAsTheServerAnswersThem) {
+  SimProcess sim({"--nodes", "3"});
+  const std::vector<std::pair<std::string, std::string>> three = {
+      {"rpc.version", "null"}, {"common:getVersion", "{}"}, {"common:nothing", "{}"}};
+
+  // An array in the order asked, each reply with its own id; an unknown
+  // method fails only its own element.
+  Reply r = postRaw(sim, batchBody(three));
+  EXPECT_EQ(r.status, 200);
+  ASSERT_TRUE(r.json) << r.body;
+  ASSERT_TRUE(r.root.is_array());
+  auto items = r.root.get_array().value();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items.at(0)["id"].get_int64().value(), 1);
+  EXPECT_EQ(str(items.at(0)["result"]), "2.0");
+  EXPECT_EQ(items.at(1)["id"].get_int64().value(), 2);
+  EXPECT_EQ(str(items.at(1)["result"]["version"]), "1.4.3");
+  EXPECT_EQ(items.at(2)["id"].get_int64().value(), 3);
+  EXPECT_EQ(items.at(2)["error"]["code"].get_int64().value(), -32601);
+  // One exchange in the log and in the counters.
+  sim.reset();
+  postRaw(sim, batchBody(three));
+  EXPECT_EQ(sim.rpcRequests(), 1);
+
+  // A batch of one gets the bare reply object.
+  Reply one = postRaw(sim, batchBody({{"rpc.version", "null"}}));
+  EXPECT_EQ(one.status, 200);
+  ASSERT_TRUE(one.json) << one.body;
+  ASSERT_TRUE(one.root.is_object()) << one.body;
+  EXPECT_EQ(str(one.result()), "2.0");
+
+  struct Row {
+    const char* name;
+    std::string body;
+    int code;
+    const char* message;
+  };
+  const Row refused[] = {
+      {"empty batch", "[]", -32600, "empty batch"},
+      {"one element without a method",
+       R"([{"jsonrpc":"2.0","method":"rpc.version","id":1},{"jsonrpc":"2.0","id":2}])", -32600,
+       "method required"},
+      {"one element of the wrong version",
+       R"([{"jsonrpc":"2.0","method":"rpc.version","id":1},{"jsonrpc":"1.0","method":"rpc.version","id":2}])",
+       -32600, "invalid jsonrpc version"},
+  };
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.name);
+    Reply bad = postRaw(sim, row.body);
+    EXPECT_EQ(bad.status, 400);
+    ASSERT_TRUE(bad.json) << bad.body;
+    ASSERT_TRUE(bad.root.is_object()) << bad.body;
+    EXPECT_EQ(bad.errorCode(), row.code);
+    EXPECT_EQ(bad.errorMessage(), row.message);
+    EXPECT_FALSE(bad.has("id"));
+  }
+
+  // Switched off, as behind a strict proxy: every array is refused, single
+  // requests still work.
+  sim.setOption("batches=false");
+  for (const auto& body : {batchBody(three), batchBody({{"rpc.version", "null"}})}) {
+    Reply no = postRaw(sim, body);
+    EXPECT_EQ(no.status, 400);
+    ASSERT_TRUE(no.json) << no.body;
+    EXPECT_EQ(no.errorCode(), -32600);
+    EXPECT_FALSE(no.has("result"));
+  }
+  EXPECT_EQ(str(rpc(sim, "rpc.version", "null").result()), "2.0");
+  sim.setOption("batches=true");
+  EXPECT_EQ(postRaw(sim, batchBody(three)).status, 200);
+}
+
+TEST(SimFaults, InABatch) {
+  SimProcess sim({"--nodes", "3"});
+  const std::string body = batchBody({{"rpc.version", "null"}, {"common:getVersion", "{}"}});
+  struct Row {
+    const char* name;
+    const char* setting;
+    std::function<void(const Reply&)> check;
+  };
+  const Row rows[] = {
+      {"an HTTP status fails the exchange", "common:getVersion=http:502",
+       [](const Reply& r) { EXPECT_EQ(r.status, 502); }},
+      {"an error object is the element's", "common:getVersion=rpc:-32603:locked",
+       [](const Reply& r) {
+         EXPECT_EQ(r.status, 200);
+         ASSERT_TRUE(r.root.is_array());
+         auto items = r.root.get_array().value();
+         EXPECT_EQ(str(items.at(0)["result"]), "2.0");
+         EXPECT_EQ(items.at(1)["error"]["code"].get_int64().value(), -32603);
+         EXPECT_EQ(items.at(1)["id"].get_int64().value(), 2);
+       }},
+      {"no result in the element", "common:getVersion=no-result",
+       [](const Reply& r) {
+         auto items = r.root.get_array().value();
+         EXPECT_EQ(items.at(1)["result"].error(), simdjson::NO_SUCH_FIELD);
+         EXPECT_EQ(items.at(1)["id"].get_int64().value(), 2);
+       }},
+      {"a broken element breaks the whole text", "common:getVersion=malformed",
+       [](const Reply& r) {
+         EXPECT_EQ(r.status, 200);
+         EXPECT_FALSE(r.json);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim.setFault("clear");
+    sim.setFault(row.setting);
+    row.check(postRaw(sim, body));
+  }
+  sim.setFault("clear");
+  sim.setFault("rpc.version=drop");
+  auto cli = client(sim);
+  EXPECT_FALSE(cli.Post("/api/rpc2", body, "application/json"));
+}
+
+TEST(SimControl, ListedNodesAndReplyBytes) {
+  SimProcess sim({"--nodes", "13", "--api-key", kKey});
+  sim.setOption("listed-nodes=12");
+  auto uuids = [](const Reply& r) {
+    std::set<std::string> out;
+    for (auto [k, v] : r.result().get_object()) out.insert(std::string(k));
+    return out;
+  };
+  const auto twelve = uuids(rpc(sim, "common:getNodes", "{}", kKey));
+  EXPECT_EQ(twelve.size(), 12u);
+  EXPECT_EQ(memberCount(rpc(sim, "admin:listClients", "{}", kKey).result()), 12u);
+  for (const auto& u : uuids(rpc(sim, "common:getNodesLatestStatus", "{}", kKey))) {
+    EXPECT_EQ(twelve.count(u), 1u) << u;
+  }
+  // Raised, the thirteenth node appears everywhere at once.
+  sim.setOption("listed-nodes=all");
+  const auto all = uuids(rpc(sim, "common:getNodes", "{}", kKey));
+  ASSERT_EQ(all.size(), 13u);
+  std::string added;
+  for (const auto& u : all) {
+    if (twelve.count(u) == 0) added = u;
+  }
+  EXPECT_EQ(memberCount(rpc(sim, "admin:listClients", "{}", kKey).result()), 13u);
+  EXPECT_EQ(uuids(rpc(sim, "common:getNodesLatestStatus", "{}", kKey)).count(added), 1u);
+  EXPECT_THROW(sim.setOption("listed-nodes=many"), std::runtime_error);
+
+  // The counter sums the reply bodies, control requests aside.
+  sim.reset();
+  std::size_t received = 0;
+  received += rpc(sim, "common:getNodes").body.size();
+  received += postRaw(sim, batchBody({{"rpc.version", "null"}, {"common:getMe", "{}"}})).body.size();
+  auto pub = client(sim).Get("/api/public");
+  ASSERT_TRUE(pub);
+  received += pub->body.size();
+  const std::string stats = sim.get("/__sim/stats");
+  EXPECT_NE(stats.find("\"reply_bytes\":" + std::to_string(received)), std::string::npos) << stats;
+}
+
 TEST(SimRecords, RecentStatusIsTheLastMinuteOldestFirst) {
   SimProcess sim;
   Reply nodes = rpc(sim, "common:getNodes");

@@ -5,14 +5,16 @@
 //
 // Komari endpoints: POST /api/rpc2 (JSON-RPC 2.0) and GET /api/public.
 // Control endpoints for tests:
-//   GET  /__sim/stats     {"connections":N,"requests":N,"rpc_requests":N}; a
-//                         connection counts once it carries a Komari request
+//   GET  /__sim/stats     {"connections":N,"requests":N,"rpc_requests":N,
+//                         "reply_bytes":N}; a connection counts once it
+//                         carries a Komari request
 //   GET  /__sim/requests  the last 200 Komari requests, oldest first
 //   POST /__sim/reset     clears the counters and the request log
 //   POST /__sim/fault     "METHOD=KIND", "METHOD=" (clear one) or "clear"
 //   POST /__sim/option    "NAME=VALUE": time-format, load-records,
 //                         traffic-names, legacy-permission-error,
-//                         list-clients, private-site, public-info-method, latency
+//                         list-clients, private-site, public-info-method,
+//                         batches, listed-nodes, latency
 // Fault kinds: http:CODE, rpc:CODE:MESSAGE, malformed, no-result, null-result,
 // bad-type, slow:DUR, hang, drop. METHOD is a method name, "public" for
 // GET /api/public, or "*" for every RPC method.
@@ -36,7 +38,8 @@ constexpr const char* kUsage =
     "                  [--time-format utc-nanos|offset|space] [--load-records grouped|list]\n"
     "                  [--traffic-names up-down|out-in] [--legacy-permission-error]\n"
     "                  [--no-list-clients] [--private-site] [--no-public-info-method]\n"
-    "                  [--fault METHOD=KIND]... [--stop-on-stdin-eof]\n";
+    "                  [--no-batches] [--listed-nodes N] [--fault METHOD=KIND]...\n"
+    "                  [--stop-on-stdin-eof]\n";
 
 }  // namespace
 

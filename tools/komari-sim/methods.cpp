@@ -123,7 +123,8 @@ std::string nodesResult(const CallContext& ctx, bool asList) {
   // The node records never change, so each shape is built once.
   const std::string key = std::string("nodes:") + (ctx.admin ? "admin:" : "guest:") +
                           (asList ? "list:" : "object:") +
-                          std::to_string(static_cast<int>(ctx.shape.timeFormat));
+                          std::to_string(static_cast<int>(ctx.shape.timeFormat)) + ":" +
+                          std::to_string(ctx.shape.listedNodes);
   return ctx.fleet.cachedReply(key, [&ctx, asList] {
     const auto& nodes = ctx.fleet.nodes();
     JsonWriter w(nodes.size() * 900 + 16);

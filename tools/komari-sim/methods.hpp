@@ -9,8 +9,10 @@
 
 namespace komari_sim {
 
-/// Returns true when the caller may see the node (guests do not see hidden ones).
+/// Returns true when the node exists for now (see Shape::listedNodes) and the
+/// caller may see it (guests do not see hidden ones).
 inline bool visibleTo(const Node& node, const CallContext& ctx) {
+  if (ctx.shape.listedNodes >= 0 && node.index >= ctx.shape.listedNodes) return false;
   return ctx.admin || !node.hidden;
 }
 

@@ -173,6 +173,15 @@ std::string applyShapeOption(const std::string& setting, Shape& shape) {
   } else if (name == "clock") {
     if (value != "frozen" && value != "live") return "clock wants frozen or live";
     shape.frozenNanos = value == "frozen" ? nowUnixNanos() : 0;
+  } else if (name == "listed-nodes") {
+    long long n = 0;
+    if (value == "all") {
+      shape.listedNodes = -1;
+    } else if (!parseInt(value, n) || n < 0 || n > 1000000) {
+      return "listed-nodes wants a node count or all";
+    } else {
+      shape.listedNodes = static_cast<int>(n);
+    }
   } else if (name == "latency") {
     auto d = parseDuration(value);
     if (!d) return "bad duration \"" + value + "\"";
@@ -187,6 +196,8 @@ std::string applyShapeOption(const std::string& setting, Shape& shape) {
     shape.privateSite = flag;
   } else if (name == "public-info-method") {
     shape.publicInfoMethod = flag;
+  } else if (name == "batches") {
+    shape.batches = flag;
   } else {
     return "unknown option \"" + name + "\"";
   }
@@ -265,6 +276,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         error = e;
         return std::nullopt;
       }
+    } else if (arg == "--listed-nodes") {
+      if (!take()) return std::nullopt;
+      if (auto e = applyShapeOption("listed-nodes=" + value, o.shape); !e.empty()) {
+        error = e;
+        return std::nullopt;
+      }
     } else if (arg == "--fault") {
       if (!take()) return std::nullopt;
       if (auto e = applyFaultSetting(value, o.faults); !e.empty()) {
@@ -282,6 +299,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       o.shape.privateSite = true;
     } else if (arg == "--no-public-info-method") {
       o.shape.publicInfoMethod = false;
+    } else if (arg == "--no-batches") {
+      o.shape.batches = false;
     } else if (arg == "--stop-on-stdin-eof") {
       o.stopOnStdinEof = true;
     } else {

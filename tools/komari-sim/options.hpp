@@ -28,7 +28,9 @@ struct Shape {
   bool listClients = true;               // admin:listClients is registered
   bool privateSite = false;              // guests get HTTP 401 on /api/rpc2
   bool publicInfoMethod = true;          // common:getPublicInfo is registered
-  std::chrono::milliseconds latency{0};  // added before every Komari reply
+  bool batches = true;                   // JSON arrays are answered; false: refused with HTTP 400
+  int listedNodes = -1;                  // only the first N nodes exist; -1: the whole fleet
+  std::chrono::milliseconds latency{0};  // added once to every exchange (a batch is one)
   std::int64_t frozenNanos = 0;          // replies as of this instant; 0: wall time
 };
 
@@ -68,7 +70,7 @@ std::string applyFaultSetting(const std::string& setting, std::map<std::string, 
 /// Applies "NAME=VALUE" to the reply shapes, with NAME one of the switch names
 /// of the command line without dashes (time-format, load-records,
 /// traffic-names, legacy-permission-error, list-clients, private-site,
-/// public-info-method, latency), or clock=frozen (every reply as of now, so
+/// public-info-method, batches, latency, listed-nodes), or clock=frozen (every reply as of now, so
 /// that two clients see the same figures) and clock=live. Returns an error
 /// text, empty on success.
 std::string applyShapeOption(const std::string& setting, Shape& shape);

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -207,47 +208,60 @@ const Fault* SimServer::faultFor(const std::string& method, Fault& storage) {
   return &storage;
 }
 
-bool SimServer::applyFault(const Fault& f, const std::string& method, const std::string& idJson,
-                           bool isPublic, const httplib::Request& req, httplib::Response& res) {
+namespace {
+
+// The reply object a fault of the reply's content gives in place of the
+// method's own (an error, a broken or empty envelope, a result of the wrong
+// shape); nothing for the kinds that act on the exchange.
+std::optional<std::string> faultyContent(const Fault& f, const std::string& method,
+                                         const std::string& idJson, bool isPublic) {
   using K = Fault::Kind;
   switch (f.kind) {
-    case K::Http:
-      res.status = f.code;
-      res.set_content("simulated HTTP " + std::to_string(f.code) + "\n",
-                      "text/plain; charset=utf-8");
-      return true;
     case K::Rpc:
       if (isPublic) {
         JsonWriter w;
         w.beginObject().member("status", "error").member("message", f.message).endObject();
-        res.set_content(w.take(), kJson);
-      } else {
-        res.set_content(errorEnvelope(idJson, f.code, f.message), kJson);
+        return w.take();
       }
-      return true;
+      return errorEnvelope(idJson, f.code, f.message);
     case K::Malformed:
-      res.set_content(isPublic ? R"({"status":"success","data":{"sitename":)"
-                               : R"({"jsonrpc":"2.0","result":{"broken":)",
-                      kJson);
-      return true;
+      return isPublic ? R"({"status":"success","data":{"sitename":)"
+                      : R"({"jsonrpc":"2.0","result":{"broken":)";
     case K::NoResult:
-      res.set_content(isPublic ? R"({"status":"success","message":""})"
-                               : R"({"jsonrpc":"2.0","id":)" + idJson + "}",
-                      kJson);
-      return true;
+      return isPublic ? R"({"status":"success","message":""})"
+                      : R"({"jsonrpc":"2.0","id":)" + idJson + "}";
     case K::NullResult:
-      res.set_content(isPublic ? R"({"status":"success","message":"","data":null})"
-                               : resultEnvelope(idJson, "null"),
-                      kJson);
-      return true;
+      return isPublic ? R"({"status":"success","message":"","data":null})"
+                      : resultEnvelope(idJson, "null");
     case K::BadType:
       if (isPublic) {
-        res.set_content(std::string(R"({"status":"success","message":"","data":)") +
-                            badTypeResult("common:getPublicInfo") + "}",
-                        kJson);
-      } else {
-        res.set_content(resultEnvelope(idJson, badTypeResult(method)), kJson);
+        return std::string(R"({"status":"success","message":"","data":)") +
+               badTypeResult("common:getPublicInfo") + "}";
       }
+      return resultEnvelope(idJson, badTypeResult(method));
+    case K::Http:
+    case K::Slow:
+    case K::Hang:
+    case K::Drop:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void SimServer::reply(httplib::Response& res, std::string body, const char* contentType) {
+  replyBytes_ += static_cast<long long>(body.size());
+  res.set_content(std::move(body), contentType);
+}
+
+bool SimServer::applyExchangeFault(const Fault& f, const httplib::Request& req,
+                                   httplib::Response& res) {
+  using K = Fault::Kind;
+  switch (f.kind) {
+    case K::Http:
+      res.status = f.code;
+      reply(res, "simulated HTTP " + std::to_string(f.code) + "\n", "text/plain; charset=utf-8");
       return true;
     case K::Slow:
       if (!pause(f.delay)) {
@@ -274,8 +288,18 @@ bool SimServer::applyFault(const Fault& f, const std::string& method, const std:
       res.set_header("Connection", "close");
       return true;
     }
+    default:
+      return false;
   }
-  return false;
+}
+
+bool SimServer::applyFault(const Fault& f, const std::string& method, const std::string& idJson,
+                           bool isPublic, const httplib::Request& req, httplib::Response& res) {
+  if (auto content = faultyContent(f, method, idJson, isPublic)) {
+    reply(res, std::move(*content), kJson);
+    return true;
+  }
+  return applyExchangeFault(f, req, res);
 }
 
 void SimServer::handleRpc(const httplib::Request& req, httplib::Response& res) {
@@ -283,35 +307,70 @@ void SimServer::handleRpc(const httplib::Request& req, httplib::Response& res) {
   const bool admin = isAdmin(req);
   if (shape.privateSite && !admin) {
     res.status = 401;
-    res.set_content(kPrivateSiteBody, kJson);
+    reply(res, kPrivateSiteBody, kJson);
     return;
   }
   ParsedBody parsed = parseBody(req.body);
+  if (parsed.batch && !shape.batches) {
+    // As a strict proxy in front of the server answers a JSON array.
+    parsed.ok = false;
+    parsed.error.status = 400;
+    parsed.error.body =
+        R"({"jsonrpc":"2.0","error":{"code":-32600,"message":"batch requests are not supported"}})";
+  }
   if (!parsed.ok) {
     res.status = parsed.error.status;
-    res.set_content(parsed.error.body, parsed.error.contentType);
+    reply(res, std::move(parsed.error.body), parsed.error.contentType.c_str());
     return;
   }
+  const CallContext ctx{fleet_, shape, admin, shape.frozenNanos != 0 ? shape.frozenNanos : nowUnixNanos()};
   if (!parsed.batch) {
     const RpcCall& call = parsed.calls.front();
     Fault storage;
     if (const Fault* f = faultFor(call.method, storage)) {
       if (applyFault(*f, call.method, call.idJson, false, req, res)) return;
     }
+    reply(res, runCall(call, ctx), kJson);
+    return;
   }
-  const CallContext ctx{fleet_, shape, admin, shape.frozenNanos != 0 ? shape.frozenNanos : nowUnixNanos()};
+  // A batch is one exchange: a fault of the exchange (HTTP status, delay,
+  // hang, drop) set on any of its methods acts on all of it, in the order of
+  // the elements; faults of a reply's content act on that element alone.
+  std::vector<std::optional<Fault>> faults;
+  faults.reserve(parsed.calls.size());
+  for (const RpcCall& call : parsed.calls) {
+    Fault storage;
+    const Fault* f = faultFor(call.method, storage);
+    faults.push_back(f != nullptr ? std::optional<Fault>(*f) : std::nullopt);
+  }
+  for (const auto& f : faults) {
+    if (f && applyExchangeFault(*f, req, res)) return;
+  }
+  std::vector<std::string> replies;
+  replies.reserve(parsed.calls.size());
+  for (std::size_t i = 0; i < parsed.calls.size(); ++i) {
+    const RpcCall& call = parsed.calls[i];
+    auto content = faults[i] ? faultyContent(*faults[i], call.method, call.idJson, false)
+                             : std::nullopt;
+    replies.push_back(content ? std::move(*content) : runCall(call, ctx));
+  }
+  // The server answers a batch of one with the bare reply object.
+  if (replies.size() == 1) {
+    reply(res, std::move(replies.front()), kJson);
+    return;
+  }
+  std::size_t size = 2;
+  for (const auto& r : replies) size += r.size() + 1;
   std::string body;
-  if (parsed.batch) {
-    body = "[";
-    for (size_t i = 0; i < parsed.calls.size(); ++i) {
-      if (i > 0) body += ',';
-      body += runCall(parsed.calls[i], ctx);
-    }
-    body += ']';
-  } else {
-    body = runCall(parsed.calls.front(), ctx);
+  body.reserve(size);
+  body += '[';
+  for (std::size_t i = 0; i < replies.size(); ++i) {
+    if (i > 0) body += ',';
+    body += replies[i];
+    std::string().swap(replies[i]);
   }
-  res.set_content(std::move(body), kJson);
+  body += ']';
+  reply(res, std::move(body), kJson);
 }
 
 void SimServer::handlePublic(const httplib::Request& req, httplib::Response& res) {
@@ -320,9 +379,9 @@ void SimServer::handlePublic(const httplib::Request& req, httplib::Response& res
   if (const Fault* f = faultFor("public", storage)) {
     if (applyFault(*f, "public", "null", true, req, res)) return;
   }
-  res.set_content(
-      std::string(R"({"status":"success","message":"","data":)") + publicInfoJson(shape) + "}",
-      kJson);
+  reply(res,
+        std::string(R"({"status":"success","message":"","data":)") + publicInfoJson(shape) + "}",
+        kJson);
 }
 
 std::string SimServer::statsJson() const {
@@ -331,6 +390,7 @@ std::string SimServer::statsJson() const {
   w.member("connections", static_cast<std::int64_t>(connections_.load()));
   w.member("requests", static_cast<std::int64_t>(requests_.load()));
   w.member("rpc_requests", static_cast<std::int64_t>(rpcRequests_.load()));
+  w.member("reply_bytes", static_cast<std::int64_t>(replyBytes_.load()));
   w.endObject();
   return w.take();
 }
@@ -363,7 +423,7 @@ void SimServer::routes() {
   auto notAllowed = [this](const httplib::Request& req, httplib::Response& res) {
     admit(req);
     res.status = 405;
-    res.set_content("405 method not allowed", "text/plain");
+    reply(res, "405 method not allowed", "text/plain");
   };
   s.Get("/api/rpc2", notAllowed);
   s.Put("/api/rpc2", notAllowed);
@@ -386,6 +446,7 @@ void SimServer::routes() {
       connections_ = 0;
       requests_ = 0;
       rpcRequests_ = 0;
+      replyBytes_ = 0;
       ++epoch_;
     }
     res.set_content("{}", kJson);

@@ -56,6 +56,12 @@ class SimServer {
   // Applies a fault; returns true when it has produced the reply itself.
   bool applyFault(const Fault& f, const std::string& method, const std::string& idJson,
                   bool isPublic, const httplib::Request& req, httplib::Response& res);
+  // Applies a fault that acts on the whole exchange (an HTTP status, a delay,
+  // a hang, a dropped connection); false when `f` is not of that kind or has
+  // left the reply to be written as usual.
+  bool applyExchangeFault(const Fault& f, const httplib::Request& req, httplib::Response& res);
+  // Sets `res` to its body and counts the bytes.
+  void reply(httplib::Response& res, std::string body, const char* contentType);
   // Waits up to `d`; returns false when the server is stopping.
   bool pause(std::chrono::milliseconds d);
   void handleRpc(const httplib::Request& req, httplib::Response& res);
@@ -75,6 +81,7 @@ class SimServer {
   std::atomic<long> connections_{0};
   std::atomic<long> requests_{0};
   std::atomic<long> rpcRequests_{0};
+  std::atomic<long long> replyBytes_{0};  // bodies of Komari replies
   std::atomic<long> epoch_{1};
 
   std::mutex stopMu_;
