@@ -5,7 +5,9 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,6 +123,50 @@ TEST(OnceJSON, FleetAsGuest) {
   EXPECT_EQ(simdjson::to_string(spare["load"]), "[0,0,0]");
   EXPECT_TRUE(spare["expires_at"].is_null());
   EXPECT_EQ(double(spare["price"]), 0);
+}
+
+// A usage sort ranks the online servers by their figures in either
+// direction, then the offline ones by their last report (db-backup and
+// lon-cache still report the figures of their last minute), then the
+// server that never reported.
+TEST(OnceJSON, UsageSortPutsOfflineServersAfterTheOnlineOnes) {
+  SimProcess sim({"--nodes", "12"});
+  for (const bool reverse : {false, true}) {
+    SCOPED_TRACE(reverse ? "reversed" : "highest first");
+    std::vector<std::string> args{"--once", "--json", "--url", sim.url(), "--sort", "cpu"};
+    if (reverse) args.push_back("--sort-reverse");
+    const ChildResult r = runTarn(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Report rep(r.out);
+    std::vector<std::string> names;
+    std::vector<bool> online;
+    std::vector<double> cpu;
+    for (auto n : rep.doc["nodes"].get_array()) {
+      names.emplace_back(n["name"].get_string().value());
+      online.push_back(bool(n["online"]));
+      cpu.push_back(double(n["cpu"]));
+    }
+    ASSERT_GE(names.size(), 4U);
+    EXPECT_EQ(names.back(), "spare-01");
+    const auto firstOffline = static_cast<std::size_t>(
+        std::find(online.begin(), online.end(), false) - online.begin());
+    EXPECT_EQ(std::count(online.begin() + static_cast<std::ptrdiff_t>(firstOffline), online.end(),
+                         true),
+              0);
+    const std::vector<std::string> offline(names.begin() + static_cast<std::ptrdiff_t>(firstOffline),
+                                           names.end());
+    EXPECT_EQ(std::set<std::string>(offline.begin(), offline.end()),
+              (std::set<std::string>{"db-backup", "lon-cache", "spare-01"}));
+    const auto ordered = [&](std::size_t from, std::size_t to) {
+      return reverse ? std::is_sorted(cpu.begin() + static_cast<std::ptrdiff_t>(from),
+                                      cpu.begin() + static_cast<std::ptrdiff_t>(to))
+                     : std::is_sorted(cpu.begin() + static_cast<std::ptrdiff_t>(from),
+                                      cpu.begin() + static_cast<std::ptrdiff_t>(to),
+                                      std::greater<>());
+    };
+    EXPECT_TRUE(ordered(0, firstOffline));
+    EXPECT_TRUE(ordered(firstOffline, names.size() - 1));
+  }
 }
 
 TEST(OnceJSON, AddressesOnlyWhereKnown) {

@@ -19,8 +19,12 @@ double share(std::int64_t used, std::int64_t total) {
 std::int64_t firstNonZero(std::int64_t a, std::int64_t b) { return a != 0 ? a : b; }
 
 // What one server is sorted by; `missing` servers go last in either direction.
+// The figures of a server that is down are those of its last report: such
+// `stale` servers follow the online ones in either direction, so that an old
+// reading cannot rank a down server among the busy ones.
 struct SortValue {
   bool missing = false;
+  bool stale = false;
   double number = 0;
   std::string text;
 };
@@ -44,6 +48,7 @@ SortValue sortValue(const Snapshot& snap, const Node& node, SortKey key) {
     case SortKey::disk:
     case SortKey::net:
     case SortKey::uptime:
+      v.stale = status != nullptr && !status->Online;
       if (status == nullptr) {
         v.missing = true;
       } else if (key == SortKey::cpu) {
@@ -166,6 +171,7 @@ std::vector<std::size_t> shownNodes(const Snapshot& snap, const ViewOptions& vie
   std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
     if (a.value.missing != b.value.missing) return b.value.missing;
     if (a.value.missing) return false;
+    if (a.value.stale != b.value.stale) return b.value.stale;
     if (key == SortKey::server) return reverse ? a.index > b.index : false;
     return reverse ? before(key, b.value, a.value) : before(key, a.value, b.value);
   });

@@ -61,7 +61,9 @@ struct ViewOptions {
 // uptime put the highest first; expiry puts the soonest first, with free
 // servers and those without a date last. Reversing turns the direction of
 // the comparison; servers without a value stay last either way, and ties
-// keep the snapshot's order.
+// keep the snapshot's order. For cpu, ram, disk, net and uptime the online
+// servers come first, then the offline ones by their last report, then those
+// without a status, in either direction.
 std::vector<std::size_t> shownNodes(const Snapshot& snap, const ViewOptions& view);
 
 // `snap` with its node list replaced by the servers the view shows, in its

@@ -114,7 +114,10 @@ TEST(ShownNodes, SortsByEachKey) {
        SortKey::cpu,
        false,
        {"London DB", "Tokyo 东京", "nyc", "paris-web"}},
-      {"CpuReversed", SortKey::cpu, true, {"paris-web", "Tokyo 东京", "nyc", "London DB"}},
+      {"CpuReversedOfflineStaysLast",
+       SortKey::cpu,
+       true,
+       {"Tokyo 东京", "nyc", "London DB", "paris-web"}},
       {"RamPercent", SortKey::ram, false, {"London DB", "Tokyo 东京", "nyc", "paris-web"}},
       {"NetInPlusOut", SortKey::net, false, {"nyc", "Tokyo 东京", "London DB", "paris-web"}},
       {"Uptime", SortKey::uptime, false, {"Tokyo 东京", "nyc", "London DB", "paris-web"}},
@@ -139,6 +142,49 @@ TEST(ShownNodes, MissingValuesStayLastInBothDirections) {
     EXPECT_EQ(namesShown(s, v).back(), "paris-web") << reverse;
     v.sort = SortKey::name;
     EXPECT_EQ(namesShown(s, v).back(), "  ") << reverse;
+  }
+}
+
+// Komari keeps the last report of a server that went down: its old figures
+// must not rank it among the online servers. Each server here has one level
+// that all its usage figures follow, so every usage key gives one order.
+TEST(ShownNodes, UsageKeysRankOnlineThenOfflineThenWithoutStatus) {
+  Snapshot s;
+  const auto add = [&](std::string name, bool online, int level, bool reported = true) {
+    Node n;
+    n.UUID = name;
+    n.Name = name;
+    n.MemTotal = 1000;
+    n.DiskTotal = 1000;
+    s.Nodes.edit().push_back(n);
+    if (!reported) return;
+    Status st;
+    st.Online = online;
+    st.CPU = level;
+    st.RAM = level * 10;
+    st.Disk = level * 10;
+    st.NetIn = level;
+    st.NetOut = level;
+    st.Uptime = level;
+    s.Status[name] = st;
+  };
+  add("never", false, 0, false);
+  add("down-busy", false, 123);
+  add("up-quiet", true, 10);
+  add("down-quiet", false, 5);
+  add("up-busy", true, 50);
+  add("up-idle", true, 0);
+  const std::vector<std::string> highest{"up-busy", "up-quiet", "up-idle", "down-busy",
+                                         "down-quiet", "never"};
+  const std::vector<std::string> lowest{"up-idle", "up-quiet", "up-busy", "down-quiet",
+                                        "down-busy", "never"};
+  for (const SortKey key :
+       {SortKey::cpu, SortKey::ram, SortKey::disk, SortKey::net, SortKey::uptime}) {
+    ViewOptions v;
+    v.sort = key;
+    EXPECT_EQ(namesShown(s, v), highest) << sortKeyName(key);
+    v.reverse = true;
+    EXPECT_EQ(namesShown(s, v), lowest) << sortKeyName(key) << " reversed";
   }
 }
 
