@@ -281,7 +281,7 @@ std::optional<base::Error> EventLoop::act(Source source, const base::Context& ct
         postDetail(std::move(detailsWaiting_.front()));
         detailsWaiting_.pop_front();
       }
-      app_.nodeDetail.insert_or_assign(std::move(result->key), std::move(result->detail));
+      app_.nodeDetail.update(result->key, std::move(result->detail));
       result.reset();
       releaseFreeMemory();
       render();
@@ -345,7 +345,7 @@ void EventLoop::fetchDetail(const base::Context& ctx, const std::string& uuid, b
   entry.Window = key.Window;
   entry.Loading = true;
   entry.Err.reset();
-  app_.nodeDetail.insert_or_assign(key, std::move(entry));
+  app_.nodeDetail.open(key, std::move(entry));
   render();
 
   postDetail([ctx, key, now = o_.now, recent = o_.recent, load = o_.load, ping = o_.ping,

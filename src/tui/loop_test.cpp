@@ -529,6 +529,26 @@ TEST(Loop, LateDetailResultLandsUnderItsOwnKey) {
   ASSERT_TRUE(h.frameShows({"sel=1", "n0/0:-E0", "n1/0:--7"}));
 }
 
+TEST(Loop, DetailCacheKeepsTheServersOpenedLast) {
+  LoopHarness h;
+  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+    return snapshotOf(17);
+  };
+  h.start();
+  ASSERT_TRUE(h.frameShows({"nodes=17", "loading=0"}));
+  for (int i = 0; i < 17; ++i) {
+    h.console->type("o");
+    ASSERT_TRUE(h.frameShows({fmt::format("sel={} ", i), fmt::format(" n{}/0:--1", i)}));
+    h.console->type("qj");
+  }
+  h.console->type("q");
+  h.join();
+  EXPECT_EQ(h.app.nodeDetail.find(DetailKey{"n0", 0}), h.app.nodeDetail.end());
+  EXPECT_EQ(h.app.nodeDetail.size(), 16u);
+  EXPECT_EQ(h.app.nodeDetail.at(DetailKey{"n1", 0}).Recent.Count, 1);
+  EXPECT_EQ(h.app.nodeDetail.at(DetailKey{"n16", 0}).Recent.Count, 1);
+}
+
 TEST(Loop, RecentFailureKeepsLoadAndPing) {
   LoopHarness h;
   h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {

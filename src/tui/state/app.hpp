@@ -3,7 +3,6 @@
 // an App; other threads reach it through the bounded queues below.
 
 #include <array>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "komari/snapshot.hpp"
 #include "tui/console/key_decoder.hpp"
 #include "tui/state/channel.hpp"
+#include "tui/state/detail_cache.hpp"
 #include "tui/draw/style.hpp"
 
 namespace tarn::tui::state {
@@ -35,24 +35,6 @@ struct DetailWindow {
 
 inline constexpr std::array<DetailWindow, 5> detailWindows{{
     {"realtime", 0}, {"4h", 4}, {"1d", 24}, {"7d", 168}, {"30d", 720}}};
-
-struct DetailKey {
-  std::string UUID;
-  int Window = 0;
-  friend auto operator<=>(const DetailKey&, const DetailKey&) = default;
-};
-
-// Cached detail data of one node for one window.
-struct NodeDetail {
-  std::string UUID;
-  int Window = 0;
-  bool Loading = false;              // a fetch for this key is running
-  std::optional<base::Error> Err;    // first error of the last fetch
-  base::Time FetchedAt{};            // when the last fetch started
-  komari::RecentStatusResp Recent;
-  komari::LoadRecordsResp Load;
-  komari::PingRecordsResp Ping;
-};
 
 struct FetchResult {
   komari::Snapshot snapshot;
@@ -88,7 +70,8 @@ struct App {
   // The marquee of the frame being composed (at marqueeFrame, on for content
   // narrower than 100 columns); renderers hand it to what fits their lines.
   draw::Marquee marquee;
-  std::map<DetailKey, NodeDetail> nodeDetail;
+  // Detail data of the servers opened last.
+  DetailCache nodeDetail;
 
   // Finding servers. `filter` and `sort` pick and order what the list and
   // the detail layer's node work on; `shown` holds the snapshot indexes they
