@@ -423,6 +423,12 @@ TEST(Cli, CommandLine) {
        0, {{cfg, std::nullopt}}},
       {"config show masks the key", {"config", "show"}, {}, {{cfg, kKeyFile}},
        kDefaultPath + "\n" + replaceAll(kKeyFile, "secret", "********"), none, 0},
+      {"config show masks the URL's password", {"config", "show"}, {},
+       {{cfg, replaceAll(kKeyFile, "https://k.", "https://ops:pa55@k.")}},
+       kDefaultPath + "\n" +
+           replaceAll(replaceAll(kKeyFile, "https://k.", "https://ops:xxxxx@k."), "secret",
+                      "********"),
+       none, 0},
       {"config show masks header values", {"config", "show"}, {}, {{cfg, kProxiedFile}},
        kDefaultPath + "\n" + replaceAll(replaceAll(kProxiedFile, "secret-id", "********"),
                                         "secret-value", "********"), none, 0},

@@ -297,6 +297,46 @@ TEST(Once, ErrorsThatLeaveTheUserGuessingGetAHint) {
   }
 }
 
+TEST(Once, HintsNeverShowThePasswordOfTheURL) {
+  using tarn::testing::RawReplyServer;
+  SimProcess hung({"--nodes", "3", "--fault", "common:getNodes=hang"});
+  const tarn::testing::FixedServer nothing({}, "");  // every method: HTTP 404
+  const RawReplyServer html(RawReplyServer::reply(
+      200, "Content-Type: text/html\r\nContent-Length: 19\r\n", "<html>login</html>\n"));
+  const RawReplyServer denied(RawReplyServer::reply(
+      403, "Content-Type: text/html\r\nContent-Length: 19\r\n", "<html>login</html>\n"));
+  // "http://127.0.0.1:port" with user information put in front of the host.
+  const auto withUser = [](const std::string& url, const char* userInfo) {
+    return "http://" + std::string(userInfo) + "@" + url.substr(std::string("http://").size());
+  };
+  const struct {
+    const char* name;
+    std::string url;
+    std::vector<std::string> extra;
+    std::string hint;  // the start of the second line
+  } cases[] = {
+      {"not found", withUser(nothing.url(), "ops:s3cret"), {},
+       "tarn: hint: nothing answered at " + withUser(nothing.url(), "ops:xxxxx") + "/api/rpc2:"},
+      {"an HTML page", withUser(html.url(), "ops:s3cret"), {},
+       "tarn: hint: " + withUser(html.url(), "ops:xxxxx") + "/api/rpc2 did not answer with JSON"},
+      {"an HTML error page", withUser(denied.url(), "ops:s3cret"), {},
+       "tarn: hint: " + withUser(denied.url(), "ops:xxxxx") + "/api/rpc2 answered with an HTML"},
+      {"a time-out", withUser(hung.url(), "ops:s3cret"), {"--timeout", "400ms"},
+       "tarn: hint: no reply from " + withUser(hung.url(), "ops:xxxxx") + "/api/rpc2 within"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"--once", "--url", c.url};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ChildResult r = runTarn(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, Not(HasSubstr("s3cret")));
+    const auto lineEnd = r.err.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << r.err;
+    EXPECT_THAT(r.err.substr(lineEnd + 1), StartsWith(c.hint)) << r.err;
+  }
+}
+
 TEST(Once, APIKeyWithControlCharactersIsRefused) {
   SimProcess sim({"--nodes", "3"});
   for (const char* key : {"abc\r\nX-Injected: 1", "abc\x01" "def", "tab\tinside"}) {

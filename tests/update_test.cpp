@@ -291,6 +291,33 @@ TEST_F(UpdateCommand, ReleaseLookupErrorPage) {
   expectUntouched();
 }
 
+TEST_F(UpdateCommand, ErrorsNeverShowThePasswordOfAURL) {
+  // "http://127.0.0.1:..." with user information put in front of the host.
+  const auto withUser = [](const std::string& url, const char* userInfo) {
+    return "http://" + std::string(userInfo) + "@" + url.substr(std::string("http://").size());
+  };
+  const std::string notFound = ": HTTP 404: {\"message\":\"The target couldn't be found.\"}\n";
+
+  // The lookup: no release is published yet.
+  const auto lookup = tarn({"--check", "--api-url", withUser(server_.apiURL(), "ops:s3cret")});
+  EXPECT_EQ(lookup.status, 1);
+  EXPECT_EQ(lookup.err, "tarn: GET " + withUser(server_.apiURL(), "ops:xxxxx") +
+                            "/releases/latest" + notFound);
+
+  // A download whose URL carries a password, answered with an error page.
+  const std::string missing = server_.url(Host::other, "/files/checksums.txt");
+  server_.route(Host::api, assetPath(), Reply{200, archive_, "application/gzip", "", {}});
+  server_.latest(FakeGitea::releaseJSON(
+      "v" + kNewVersion, {{"checksums.txt", withUser(missing, "ops:s3cret")},
+                          {archiveName_, server_.url(Host::api, assetPath())}}));
+  const auto download = tarn(withAPI({}));
+  EXPECT_EQ(download.status, 1);
+  EXPECT_EQ(download.err,
+            "tarn: download checksums: GET " + withUser(missing, "ops:xxxxx") + notFound);
+  EXPECT_THAT(lookup.err + download.err, Not(HasSubstr("s3cret")));
+  expectUntouched();
+}
+
 TEST_F(UpdateCommand, TokenGoesToTheAPIHostOnly) {
   // The checksum list lives on another host; the archive is reached through
   // a redirect from the API host to that other host.

@@ -145,24 +145,18 @@ base::Result<NormalisedURL> normaliseURL(const std::string& raw) {
   while (!path.empty() && path.back() == '/') path.pop_back();
 
   std::string user;
-  std::string shownUser;
   if (url->user) {
     user = *url->user;
-    shownUser = user;
-    if (url->password) {
-      user += ":" + *url->password;
-      // The password never appears where the URL is shown.
-      shownUser += ":xxxxx";
-    }
+    if (url->password) user += ":" + *url->password;
     user += "@";
-    shownUser += "@";
   }
   std::string hostPort = url->host;
   if (url->port) hostPort += ":" + *url->port;
 
   NormalisedURL out;
   out.base = scheme + "://" + user + hostPort + path;
-  out.display = scheme + "://" + shownUser + hostPort + path;
+  // The password never appears where the URL is shown.
+  out.display = net::maskUserInfo(out.base);
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/text.hpp"
 #include "komari/decode.hpp"
+#include "net/url.hpp"
 
 namespace tarn::komari {
 
@@ -45,12 +46,13 @@ base::Error statusError(const Attempt& a, long status, std::string& body) {
                    : "this site needs an API key: pass --api-key KEY, set TARN_API_KEY, or run "
                      "`tarn config set api-key KEY`";
   } else if (status == 404) {
-    err.hint = fmt::format("nothing answered at {}: check the Komari URL and its path", a.url);
+    err.hint = fmt::format("nothing answered at {}: check the Komari URL and its path",
+                           net::maskUserInfo(a.url));
   } else if (looksLikeHTML(body)) {
     err.hint = fmt::format(
         "{} answered with an HTML page: it is not a Komari server, the URL's path is wrong, or "
         "an access proxy in front of it wants credentials (see --header)",
-        a.url);
+        net::maskUserInfo(a.url));
   }
   return err;
 }
@@ -59,7 +61,7 @@ base::Error transportError(const Attempt& a, base::Error err) {
   if (err.kind == base::ErrorKind::deadline_exceeded) {
     err.hint = fmt::format("no reply from {} within the time-out of {}: raise --timeout if the "
                            "server is slow",
-                           a.url, durationText(a.timeout));
+                           net::maskUserInfo(a.url), durationText(a.timeout));
   } else if (a.schemeAssumed && err.kind == base::ErrorKind::other) {
     err.hint =
         "the URL has no scheme, so https:// was assumed; \"wrong version number\" means the "
@@ -71,7 +73,8 @@ base::Error transportError(const Attempt& a, base::Error err) {
 base::Error decodeError(const Attempt& a, std::string_view body, base::Error err) {
   if (!looksLikeJSON(body)) {
     err.hint = fmt::format(
-        "{} did not answer with JSON: it is not a Komari server, or the URL's path is wrong", a.url);
+        "{} did not answer with JSON: it is not a Komari server, or the URL's path is wrong",
+        net::maskUserInfo(a.url));
   }
   return err;
 }

@@ -13,7 +13,7 @@ namespace tarn::komari {
 // What the help lines may name about the exchange that failed.
 struct Attempt {
   std::string_view what;  // the method name, or "GET /api/public"
-  std::string_view url;   // the URL requested
+  std::string_view url;   // the URL requested; the hints mask its password
   bool schemeAssumed = false;  // the user's URL had no scheme: https was assumed
   bool hasAPIKey = false;
   base::Duration timeout = 0;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "net/libcurl.hpp"
@@ -45,6 +46,25 @@ base::Result<URLParts> parseURL(std::string_view url, bool anyScheme) {
   out.port = part(h.get(), CURLUPART_PORT);
   out.portOrDefault = part(h.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT).value_or("");
   out.path = part(h.get(), CURLUPART_PATH).value_or("");
+  return out;
+}
+
+std::string maskUserInfo(std::string_view url) {
+  // The authority starts after "scheme://" (or at the start, for a URL
+  // given without a scheme) and ends before the path, query or fragment.
+  const std::size_t sep = url.find("://");
+  const std::size_t start = sep == std::string_view::npos ? 0 : sep + 3;
+  const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
+  const std::string_view authority = url.substr(start, end - start);
+  // The last "@" ends the user information: a password with a raw "@" in
+  // it is masked whole.
+  const std::size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  const std::size_t colon = authority.substr(0, at).find(':');
+  if (colon == std::string_view::npos) return std::string(url);
+  std::string out(url.substr(0, start + colon + 1));
+  out += "xxxxx";
+  out += url.substr(start + at);
   return out;
 }
 

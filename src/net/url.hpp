@@ -26,4 +26,10 @@ struct URLParts {
 // that the caller can refuse them by name. Fails with curl's message.
 base::Result<URLParts> parseURL(std::string_view url, bool anyScheme = false);
 
+// `url` as it may be shown: a password in its user information becomes
+// "xxxxx" ("https://ops:xxxxx@host/path"); the user name and the rest stay.
+// Works on the text alone, so that a URL no parser accepts (a redirect's
+// target, a mistyped setting) is masked too.
+std::string maskUserInfo(std::string_view url);
+
 }  // namespace tarn::net

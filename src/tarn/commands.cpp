@@ -7,6 +7,7 @@
 #include "config/config.hpp"
 #include "config/fs.hpp"
 #include "komari/node_view.hpp"
+#include "net/url.hpp"
 #include "tarn/flags.hpp"
 
 namespace tarn::cli {
@@ -42,6 +43,7 @@ base::Status configShow() {
   const config::LoadResult loaded = config::Load();
   if (!loaded.status) return loaded.status;
   config::Config shown = loaded.config;
+  shown.URL = net::maskUserInfo(shown.URL);
   if (!shown.APIKey.empty()) shown.APIKey = "********";
   // Header values are credentials as much as the key is.
   for (auto& [name, value] : shown.Headers) value = "********";

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "config/config.hpp"
+#include "net/url.hpp"
 #include "tarn/build_info.hpp"
 #include "tarn/commands.hpp"
 #include "tui/key_help.hpp"
@@ -128,7 +129,7 @@ void printUpdateHelp(std::FILE* out) {
              "\n"
              "Private repositories:\n"
              "  TARN_UPDATE_TOKEN=your_token tarn update\n",
-             kDefaultUpdateAPIURL);
+             net::maskUserInfo(kDefaultUpdateAPIURL));
 }
 
 }  // namespace tarn::cli

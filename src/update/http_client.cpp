@@ -7,6 +7,7 @@
 
 #include "base/text.hpp"
 #include "net/headers.hpp"
+#include "net/url.hpp"
 
 namespace tarn::update {
 
@@ -17,7 +18,7 @@ bool isRedirectStatus(long status) {
 }
 
 base::Error transportError(std::string_view url, base::Error cause) {
-  return base::wrap(fmt::format("GET {}", url), std::move(cause));
+  return base::wrap(fmt::format("GET {}", net::maskUserInfo(url)), std::move(cause));
 }
 
 }  // namespace
@@ -77,7 +78,8 @@ base::Result<long> HTTPClient::get(const base::Context& ctx, const std::string& 
 
 base::Error httpStatusError(std::string_view url, long status, std::string_view body) {
   body = body.substr(0, std::min(body.size(), kErrorBodyLimit));
-  return base::Error(fmt::format("GET {}: HTTP {}: {}", url, status, base::trimSpace(body)));
+  return base::Error(fmt::format("GET {}: HTTP {}: {}", net::maskUserInfo(url), status,
+                                 base::trimSpace(body)));
 }
 
 base::Result<std::string> getBody(const base::Context& ctx, const HTTPClient& client,
