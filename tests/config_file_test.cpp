@@ -99,4 +99,35 @@ TEST_F(ConfigFile, AReaderSeesTheOldFileOrTheNew) {
   EXPECT_THAT(file(), HasSubstr("https://w60.example.com"));
 }
 
+TEST_F(ConfigFile, WritingASecretMakesTheFilePrivate) {
+  const struct {
+    const char* name;
+    unsigned before;              // the mode the file had
+    std::vector<std::string> set;  // key and value
+    unsigned want;
+  } cases[] = {
+      {"the API key", 0644, {"api-key", "k-123"}, 0600},
+      {"headers", 0644, {"headers", R"({"X-Proxy-Token":"t-123"})"}, 0600},
+      {"a URL with a password", 0644, {"url", "https://ops:pa55@k.example.com"}, 0600},
+      {"group-readable", 0640, {"api-key", "k-123"}, 0600},
+      {"a setting without a secret", 0644, {"interval", "7s"}, 0644},
+      {"a URL without user information", 0664, {"url", "https://k.example.com/a@b"}, 0664},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ + "/tarn");
+    ASSERT_EQ(tarn({"config", "init"}).status, 0);
+    fs::permissions(path_, static_cast<fs::perms>(c.before));
+    const ChildResult r = tarn({"config", "set", c.set[0], c.set[1]});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(static_cast<unsigned>(fs::status(path_).permissions()), c.want);
+  }
+  // A file that holds a key and was opened up by hand is made private again
+  // when another setting changes.
+  ASSERT_EQ(tarn({"config", "set", "api-key", "k-123"}).status, 0);
+  fs::permissions(path_, static_cast<fs::perms>(0644));
+  ASSERT_EQ(tarn({"config", "set", "interval", "9s"}).status, 0);
+  EXPECT_EQ(static_cast<unsigned>(fs::status(path_).permissions()), 0600U);
+}
+
 }  // namespace

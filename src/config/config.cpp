@@ -109,6 +109,21 @@ base::Status makeConfigDir(const std::string& path) {
   return {};
 }
 
+// Whether the URL has user information ("user:password@host"): the part
+// between "://" and the path holds an "@".
+bool hasUserInfo(std::string_view url) {
+  const std::size_t sep = url.find("://");
+  const std::size_t start = sep == std::string_view::npos ? 0 : sep + 3;
+  const std::string_view authority = url.substr(start, url.find_first_of("/?#", start) - start);
+  return authority.find('@') != std::string_view::npos;
+}
+
+// Whether the settings hold a credential: the API key, a header (an access
+// proxy's token) or a password in the URL.
+bool holdsSecret(const Config& c) {
+  return !c.APIKey.empty() || !c.Headers.empty() || hasUserInfo(c.URL);
+}
+
 base::Result<std::string> saveAt(const std::string& path, const Config& cfg) {
   const Config c = cfg.WithDefaults();
   if (auto s = c.Validate(); !s) return base::fail(s.error());
@@ -116,7 +131,7 @@ base::Result<std::string> saveAt(const std::string& path, const Config& cfg) {
   // Encoding a plain record of texts and booleans cannot fail, so the
   // "encode config" failure has no path here.
   const std::string text = encode(c) + "\n";
-  if (auto s = writeFilePrivate(path, text); !s) {
+  if (auto s = writeFilePrivate(path, text, holdsSecret(c)); !s) {
     return base::fail(base::wrap("write config " + path, s.error()));
   }
   return path;

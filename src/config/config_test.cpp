@@ -278,7 +278,7 @@ TEST_F(ConfigTest, SaveWritesTheFileFormat) {
             make("https://a.example.com/?x=1&y=<2>", "", "5s", "10s", "sheet", false, true));
 }
 
-TEST_F(ConfigTest, SaveKeepsAPIKeyAndPermissions) {
+TEST_F(ConfigTest, SaveKeepsAPIKeyAndShutsOutGroupAndOthers) {
   const std::string path = useFile("config.json");
   writeFile(path, "old");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
@@ -295,7 +295,8 @@ TEST_F(ConfigTest, SaveKeepsAPIKeyAndPermissions) {
             "  \"no_color\": false\n"
             "}\n");
   if (!kWindows) {  // no permission bits there
-    EXPECT_EQ(fileMode(path), 0640U);
+    // The group's read bit goes with the key in the file.
+    EXPECT_EQ(fileMode(path), 0600U);
   }
 }
 

@@ -149,13 +149,16 @@ base::Result<std::string> resolveLinks(const std::string& path) {
   return base::fail(pathError("readlink", path, ELOOP));
 }
 
-base::Status writeFilePrivate(const std::string& path, std::string_view data) {
+base::Status writeFilePrivate(const std::string& path, std::string_view data, bool secret) {
   // Dotfile managers keep the settings as a link to a file elsewhere: the
   // file is replaced, and the link stays as it is.
   auto target = resolveLinks(path);
   if (!target) return base::fail(target.error());
   unsigned mode = 0600;
   const bool existed = sys::permissions(*target, mode) == 0;
+  // A file made world-readable by hand (or by an editor) must not stay so
+  // once a key is written into it.
+  if (secret) mode &= ~0077U;
 
   TempFile temp;
   Descriptor d{createTempBeside(*target, temp.path)};

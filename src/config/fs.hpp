@@ -32,9 +32,11 @@ base::Status makeDirsPrivate(const std::string& dir);
 // temporary file beside it, flushed to the disk and renamed over it, so that
 // a reader sees the old file or the new one, and a failed write (a full
 // disk) leaves the old one. A new file may be read and written by its owner
-// only, an existing one keeps its permissions. When `path` is a symbolic
-// link, the file it points to is replaced and the link stays.
-base::Status writeFilePrivate(const std::string& path, std::string_view data);
+// only; an existing one keeps its permissions, less those of the group and
+// of others when `secret` says that `data` holds a credential. When `path`
+// is a symbolic link, the file it points to is replaced and the link stays.
+base::Status writeFilePrivate(const std::string& path, std::string_view data,
+                              bool secret = false);
 
 // The file a chain of symbolic links starting at `path` ends at (`path`
 // itself when it is no link); the last one need not exist.
