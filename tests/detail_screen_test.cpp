@@ -143,4 +143,37 @@ TEST_F(DetailScreen, OpensANodeStepsThroughTabsAndWindowsAndGoesBack) {
   EXPECT_EQ(exitStatus(), 0);
 }
 
+// The key card covers its own cells and a one-column margin: the section
+// cards beside it and behind its rows stay on the screen.
+TEST_F(DetailScreen, KeyCardLeavesTheRestOfItsRows) {
+  tarn::testing::SimProcess sim({"--nodes", "12"});
+  TmuxSession tmux(tarnCommand(sim.url()), 200, 50);
+  ASSERT_TRUE(tmux.started());
+  std::string s = tmux.waitFor([](const std::string& x) { return has(x, "web-01"); });
+  ASSERT_TRUE(has(s, "web-01")) << s;
+  tmux.sendKeys("Enter");
+  const std::vector<std::string> sections{"Health", "Resources", "Network", "Placement",
+                                          "Traffic Limit"};
+  s = tmux.waitFor([&](const std::string& x) { return hasAll(x, sections); });
+  ASSERT_TRUE(hasAll(s, sections)) << s;
+
+  tmux.type("?");
+  s = tmux.waitFor([](const std::string& x) { return has(x, "show these keys"); });
+  ASSERT_TRUE(has(s, "show these keys")) << s;
+  EXPECT_TRUE(hasAll(s, sections)) << s;
+  // Left of the card's first key line and right of its title the rows still
+  // show the section cards' borders.
+  std::string keysRow, firstKeyRow;
+  for (const std::string& row : tmux.rows()) {
+    if (has(row, "┌ Keys ")) keysRow = row;
+    if (has(row, "Esc, b, q")) firstKeyRow = row;
+  }
+  ASSERT_FALSE(keysRow.empty()) << s;
+  ASSERT_FALSE(firstKeyRow.empty()) << s;
+  const std::string beside = firstKeyRow.substr(0, firstKeyRow.find("│  Esc, b, q"));
+  EXPECT_NE(beside.find_first_not_of(' '), std::string::npos) << s;
+  const std::string after = keysRow.substr(keysRow.find("┐") + std::string("┐").size());
+  EXPECT_NE(after.find("┘"), std::string::npos) << s;
+}
+
 }  // namespace

@@ -49,11 +49,21 @@ void overlayCard(std::vector<std::string>& body, const Card& card, int width) {
   const auto count = static_cast<int>(card.lines.size());
   const int top = std::max((static_cast<int>(body.size()) - count) / 2, 0);
   const int left = std::max((width - card.width) / 2, 0);
-  const std::string margin(static_cast<std::size_t>(left), ' ');
+  const int right = std::min(left + card.width, width);
+  // One blank column on either side, where there is room, sets the card off
+  // from what the body shows beside it.
+  const int clearFrom = std::max(left - 1, 0);
+  const int clearTo = std::min(right + 1, width);
   for (std::size_t i = 0; i < card.lines.size(); ++i) {
     const auto row = static_cast<std::size_t>(top) + i;
     if (row >= body.size()) break;
-    body[row] = fitLine(margin + card.lines[i], width);
+    const std::string& under = body[row];
+    std::string line = cutColumns(under, 0, clearFrom);
+    line.append(static_cast<std::size_t>(left - clearFrom), ' ');
+    appendFitLine(line, card.lines[i], right - left);
+    line.append(static_cast<std::size_t>(clearTo - right), ' ');
+    line += cutColumns(under, clearTo, width - clearTo);
+    body[row] = std::move(line);
   }
 }
 

@@ -18,8 +18,9 @@ struct Card {
 // lines are clipped, and lines that do not fit below are left out.
 Card helpCard(const draw::Style& style, bool detail, int width, int height);
 
-// Puts `card` in the middle of `body` (lines `width` columns wide): each row
-// the card covers becomes blanks, the card line and blanks.
+// Puts `card` in the middle of `body` (lines `width` columns wide): in each
+// row the card covers, the card's cells and one blank column on either side
+// replace what was there; every other cell of the row stays as it was.
 void overlayCard(std::vector<std::string>& body, const Card& card, int width);
 
 }  // namespace tarn::tui

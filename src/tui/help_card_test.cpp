@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tui/draw/cells_testing.hpp"
+
 namespace tarn::tui {
 namespace {
 
@@ -48,7 +50,7 @@ TEST(HelpCard, WholeCardWhenItFitsInColour) {
   EXPECT_EQ(card.lines[8], "│  mouse              click a tab, wheel scrolls (--mouse) │");
 }
 
-TEST(OverlayCard, CentredOverTheBody) {
+TEST(OverlayCard, CentredOverTheBodyWithAOneColumnMargin) {
   std::vector<std::string> body(7, std::string(20, '.'));
   Card card;
   card.width = 6;
@@ -57,12 +59,59 @@ TEST(OverlayCard, CentredOverTheBody) {
   EXPECT_EQ(body, (std::vector<std::string>{
                       std::string(20, '.'),
                       std::string(20, '.'),
-                      "       +----+       ",
-                      "       |ab  |       ",
-                      "       +----+       ",
+                      "...... +----+ ......",
+                      "...... |ab  | ......",
+                      "...... +----+ ......",
                       std::string(20, '.'),
                       std::string(20, '.'),
                   }));
+}
+
+TEST(OverlayCard, EdgesOfTheCard) {
+  struct Case {
+    const char* name;
+    std::string row;
+    int width;
+    std::string want;
+  };
+  const Case cases[] = {
+      // The card takes columns 7 to 12, the margins 6 and 13.
+      {"wide characters cut by the margins leave blanks", ".....\u4E2D......\u4E2D.....", 20,
+       ".....  [**]    ....."},
+      {"wide characters beside the margins stay whole", "....\u4E2D........\u4E2D....", 20,
+       "....\u4E2D [**]   \u4E2D...."},
+      {"no margin where the card fills the width", "......", 6, "[**]  "},
+      {"a card one column narrower has a margin on the right", ".......", 7, "[**]   "},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> body{c.row};
+    Card card;
+    card.width = c.width == 20 ? 6 : c.width == 6 ? 6 : 6;
+    card.lines = {"[**]  "};
+    overlayCard(body, card, c.width);
+    EXPECT_EQ(body[0], c.want) << c.name;
+  }
+}
+
+// In a real body the rows beside the card keep their attributes: a dimmed
+// offline row stays dim to the left of the card and again to its right.
+TEST(OverlayCard, RowsKeepTheirAttributesBesideTheCard) {
+  const Style colour{false, false};
+  std::vector<std::string> body{colour.dim("   " + colour.red("*") + std::string(16, 'x')),
+                                colour.inverse(std::string(20, 'y'))};
+  Card card;
+  card.width = 4;
+  card.lines = {colour.cyan("+--+"), "|ab|"};
+  overlayCard(body, card, 20);
+
+  const auto offline = testing::paintLine(body[0]);
+  EXPECT_EQ(testing::cellText(offline), "   *xxx +--+ xxxxxxx");
+  EXPECT_EQ(testing::attributeMask(offline, &testing::Cell::dim), "xxxxxxx......xxxxxxx");
+  EXPECT_EQ(testing::colourMask(offline), "...r....cccc........");
+
+  const auto selected = testing::paintLine(body[1]);
+  EXPECT_EQ(testing::cellText(selected), "yyyyyyy |ab| yyyyyyy");
+  EXPECT_EQ(testing::attributeMask(selected, &testing::Cell::inverse), "xxxxxxx......xxxxxxx");
 }
 
 }  // namespace

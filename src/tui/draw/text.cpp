@@ -451,6 +451,69 @@ std::string sliceVisible(std::string_view s, int start, int width) {
   return std::string(s.substr(from, i - from));
 }
 
+std::string cutColumns(std::string_view s, int start, int width) {
+  std::string out;
+  if (width <= 0) return out;
+  start = std::max(start, 0);
+  const int end = start + width;
+  // The sequences since the last reset before the first cell copied: what is
+  // in force there.
+  std::string before;
+  bool open = false;
+  bool inside = false;
+  const auto enter = [&] {
+    if (inside) return;
+    inside = true;
+    out.append(before);
+    open = !before.empty();
+  };
+  int col = 0;
+  std::size_t i = 0;
+  while (i < s.size() && col < end) {
+    if (const std::size_t len = ansiSequenceLength(s, i); len > 0) {
+      const std::string_view seq = s.substr(i, len);
+      const bool reset = seq == kReset || seq == "\x1b[m";
+      if (!inside) {
+        if (reset) {
+          before.clear();
+        } else {
+          before.append(seq);
+        }
+      } else {
+        enter();
+        out.append(seq);
+        open = !reset;
+      }
+      i += len;
+      continue;
+    }
+    const base::DecodedRune d = runeAt(s, i);
+    const int rw = columns(d.rune);
+    if (col < start && col + rw <= start) {
+      col += rw;
+    } else if (col < start) {
+      // The right half of a wide character that starts left of the cut.
+      enter();
+      out.append(static_cast<std::size_t>(col + rw - start), ' ');
+      col += rw;
+    } else if (col + rw > end) {
+      // A wide character whose right half lies past the cut.
+      enter();
+      out.append(static_cast<std::size_t>(end - col), ' ');
+      col = end;
+    } else {
+      enter();
+      out.append(s.substr(i, d.size));
+      col += rw;
+    }
+    i += d.size;
+  }
+  enter();
+  if (col < end) out.append(static_cast<std::size_t>(end - std::max(col, start)), ' ');
+  if (open) out.append(kReset);
+  return out;
+}
+
 std::string marqueeLine(std::string_view s, int width, int frame) {
   if (width <= 0) return {};
   std::string text = stripANSI(s);

@@ -60,6 +60,13 @@ void appendFitLine(std::string& out, std::string_view s, int width, Marquee marq
 // column `start`; a wide character straddling `start` is copied whole.
 std::string sliceVisible(std::string_view s, int start, int width);
 
+// The `width` cells from column `start` of the one-line styled text `s`, as
+// a terminal would show them: the styling in force at `start` opened first,
+// the characters with their sequences, and a reset at the end when styling is
+// still open. A two-column character cut by either edge leaves a blank in the
+// half inside; cells past the end of `s` are blanks. Empty when width <= 0.
+std::string cutColumns(std::string_view s, int start, int width);
+
 // The window of `s` shown at marquee `frame` on `width` columns, without
 // escape sequences.
 std::string marqueeLine(std::string_view s, int width, int frame);

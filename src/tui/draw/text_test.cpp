@@ -485,6 +485,43 @@ TEST(SliceVisible, CopiesTheWindow) {
   }
 }
 
+TEST(CutColumns, KeepsTheCellsAndTheirStyling) {
+  const std::string dim = "\x1b[2m", red = "\x1b[31m", reset = "\x1b[0m";
+  struct Row {
+    const char* name;
+    std::string text;
+    int start;
+    int width;
+    std::string want;
+  };
+  const Row rows[] = {
+      {"plain middle", "abcdef", 2, 3, "cde"},
+      {"past the end is blanks", "abc", 2, 3, "c  "},
+      {"wholly past the end", "abc", 5, 2, "  "},
+      {"negative start counts from the first column", "abc", -1, 2, "ab"},
+      {"zero width", "abc", 1, 0, ""},
+      {"styling in force at the start is opened first", dim + "abcdef" + reset, 2, 2,
+       dim + "cd" + reset},
+      {"every open sequence since the last reset", dim + "ab" + red + "cd" + reset, 3, 1,
+       dim + red + "d" + reset},
+      {"a reset before the start leaves nothing open", red + "ab" + reset + "cd", 2, 2, "cd"},
+      {"a reset inside closes", "a" + red + "bc" + reset + "de", 0, 4,
+       "a" + red + "bc" + reset + "d"},
+      {"open styling at the cut is reset", "a" + red + "bcd", 0, 2, "a" + red + "b" + reset},
+      {"sequences past the cut are left out", "ab" + red + "c", 0, 2, "ab"},
+      {"right half of a wide character is a blank", "a\u4E2Db", 2, 2, " b"},
+      {"left half of a wide character is a blank", "a\u4E2Db", 0, 2, "a "},
+      {"a wide character inside is whole", "a\u4E2Db", 1, 2, "\u4E2D"},
+      {"a cut wide character keeps its styling", dim + "\u4E2D\u6587" + reset, 1, 2,
+       dim + "  " + reset},
+      {"blanks past the end follow the styling in force", red + "ab", 1, 3,
+       red + "b  " + reset},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(cutColumns(row.text, row.start, row.width), row.want) << row.name;
+  }
+}
+
 TEST(FillBody, ReturnsExactlyHeightLines) {
   using Lines = std::vector<std::string>;
   struct Row {
