@@ -26,7 +26,15 @@ for f in bin/tarn share/man/man1/tarn.1 share/bash-completion/completions/tarn \
     share/zsh/site-functions/_tarn share/fish/vendor_completions.d/tarn.fish share/doc/tarn/README.md; do
   check_ "installed $f" test -f "$prefix/$f"
 done
-check_ "the program is stripped" bash -c "! readelf -S '$prefix/bin/tarn' | grep -q '\\.symtab'"
+# A plain install copies the program as built; --strip strips it, as
+# Debian's tools do: no symbol table, no compiler notes.
+check_ "the program is installed as built" cmp -s "$build/tarn" "$prefix/bin/tarn"
+cmake --install "$build" --prefix "$work/stripped" --strip >/dev/null
+sections=$(readelf -SW "$work/stripped/bin/tarn")
+for section in .symtab .comment .note; do
+  check_ "--strip leaves no $section section" bash -c '! grep -q "[]] $1 " <<<"$2"' _ "$section" "$sections"
+done
+check_ "the stripped program runs" bash -c "'$work/stripped/bin/tarn' version | grep -q '^tarn '"
 check_ "tarn version runs" bash -c "'$prefix/bin/tarn' version | grep -q '^tarn '"
 
 # The installed program against the simulated server; its first line is its URL.
