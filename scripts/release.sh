@@ -8,6 +8,10 @@
 #   <out>/tarn_<version>_<arch>.deb           (the stripped program, the manual page, the
 #                                               shell completions and README.md under /usr)
 #
+# The program is built as Debian builds its packages: with the flags
+# `DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags` gives (fortified
+# functions, stack protector, read-only relocations bound at start).
+#
 # Usage: scripts/release.sh [--out DIR] [--binary FILE] [--version VERSION]
 #                           [--os OS] [--arch ARCH] [--build-dir DIR] [--deb]
 #   --out DIR        where the archives go (default: dist/ in the source tree)
@@ -23,11 +27,13 @@
 #   --deb            make the Debian package (needs dpkg-dev); --binary, --os and
 #                    --arch do not apply
 #
-# Archives are reproducible: entries are sorted, owned by 0:0, dated
-# SOURCE_DATE_EPOCH (default: the last commit's time) and gzip stores no name or time.
+# Archives are reproducible: the build time is SOURCE_DATE_EPOCH (default: the
+# last commit's time), the source folder is mapped out of the program, entries
+# are sorted, owned by 0:0 and dated SOURCE_DATE_EPOCH, and gzip stores no name
+# or time. Clones of one commit in different folders make the same bytes.
 set -euo pipefail
 
-src="$(cd "$(dirname "$0")/.." && pwd)"
+src="$(cd "$(dirname "$0")/.." && pwd -P)"
 strip_tool=
 out="$src/dist"
 binary=""
@@ -48,16 +54,49 @@ while [ $# -gt 0 ]; do
     --arch) arch="${2:?--arch needs a name}"; shift 2 ;;
     --build-dir) build_dir="${2:?--build-dir needs a folder}"; shift 2 ;;
     --deb) deb=1; shift ;;
-    -h|--help) sed -n '2,26s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,33s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) die "unknown argument: $1" ;;
   esac
 done
 
+# The build time, set before anything is built.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$src" log -1 --format=%ct 2>/dev/null || date +%s)
+fi
+export SOURCE_DATE_EPOCH
+
+# Configures the Release build in $build_dir with Debian's hardening flags.
+# Paths under the source folder (and the build folder) are written relative
+# to it, in debugging data and in texts such as __FILE__ alike.
+configure() {
+  local cppflags cxxflags ldflags
+  if command -v dpkg-buildflags >/dev/null; then
+    cppflags=$(cd "$src" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)
+    cxxflags=$(cd "$src" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)
+    ldflags=$(cd "$src" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
+  else
+    # What dpkg-buildflags gives on Debian 12.
+    cppflags="-D_FORTIFY_SOURCE=2"
+    cxxflags="-g -O2 -fstack-protector-strong -Wformat -Werror=format-security"
+    ldflags=""
+    [ "$(uname -s)" = Linux ] && ldflags="-Wl,-z,relro -Wl,-z,now"
+  fi
+  cxxflags="$cxxflags -ffile-prefix-map=$src=."
+  case "$build_dir/" in
+    "$src"/*) ;;
+    *) cxxflags="$cxxflags -ffile-prefix-map=$build_dir=build" ;;
+  esac
+  cmake -S "$src" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DTARN_BUILD_TESTS=OFF -DTARN_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "$@" >/dev/null
+}
+
+build_dir=$(realpath -m "$build_dir")
+
 if [ "$deb" = 1 ]; then
   command -v dpkg-shlibdeps >/dev/null || die "dpkg-shlibdeps is needed for --deb (apt-get install dpkg-dev)"
   if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-    cmake -S "$src" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DTARN_BUILD_TESTS=OFF -DTARN_BUILD_BENCH=OFF ${version:+-DTARN_VERSION="${version#v}"} >/dev/null
+    configure ${version:+-DTARN_VERSION="${version#v}"}
   fi
   cmake --build "$build_dir" >/dev/null
   mkdir -p "$out"
@@ -106,8 +145,7 @@ if [ -z "$binary" ] && [ "$os" = windows ]; then
   fi
 fi
 if [ -z "$binary" ]; then
-  cmake -S "$src" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTARN_BUILD_TESTS=OFF -DTARN_BUILD_BENCH=OFF >/dev/null
+  configure
   cmake --build "$build_dir" --target tarn >/dev/null
   binary="$build_dir/tarn"
   strip_tool=strip
@@ -130,17 +168,16 @@ if [ "$os" = windows ]; then
 fi
 archive="tarn_${version}_${os}_${arch}.${suffix}"
 
-: "${SOURCE_DATE_EPOCH:=$(git -C "$src" log -1 --format=%ct 2>/dev/null || echo 0)}"
-
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 stage="$(mktemp -d "${TMPDIR:-/tmp}/tarn-release-XXXXXX")"
 trap 'rm -rf "$stage"' EXIT
 install -m 0755 "$binary" "$stage/$exe_name"
-# A program built here ships without its symbol table (an eighth of its size);
-# one given with --binary is packaged byte for byte as it came.
+# A program built here ships stripped as Debian strips its packages: no symbol
+# table or debugging data (most of its size), no compiler notes; one given
+# with --binary is packaged byte for byte as it came.
 if [ -n "$strip_tool" ]; then
-  "$strip_tool" "$stage/$exe_name"
+  "$strip_tool" --remove-section=.comment --remove-section=.note "$stage/$exe_name"
 fi
 install -m 0644 "$src/README.md" "$stage/README.md"
 touch -d "@$SOURCE_DATE_EPOCH" "$stage/$exe_name" "$stage/README.md"
