@@ -30,9 +30,11 @@ description() {
 
 # Turns help lines into roff: "Name:" lines into subsection headings, "  term
 # <two or more blanks> text" into tagged paragraphs, other indented lines into
-# literal blocks and unindented lines into running text.
+# literal blocks and unindented lines into running text. The text follows a
+# heading, which starts a paragraph itself: no .PP before the first line.
 render() {
   awk -v heading="${1:-.SS}" '
+    function pp() { if (started) print ".PP"; started = 1 }
     function esc(s) {
       gsub(/\\/, "\\e", s)
       gsub(/-/, "\\-", s)
@@ -51,7 +53,8 @@ render() {
       close_block()
       sub(/:$/, "")
       if (heading == ".SS") print ".SS " text($0)
-      else print ".PP\n\\fB" text($0) "\\fR"
+      else { pp(); print "\\fB" text($0) "\\fR" }
+      started = 1
       next
     }
     /^$/ { close_block(); para = 1; next }
@@ -61,18 +64,19 @@ render() {
         term = substr(line, 1, RSTART - 1)
         desc = substr(line, RSTART + RLENGTH - 1)
         close_block()
+        started = 1
         print ".TP"
         print "\\fB" esc(term) "\\fR"
         print text(desc)
         next
       }
-      if (mode != "nf") { close_block(); print ".RS\n.nf"; mode = "nf" }
+      if (mode != "nf") { close_block(); print ".RS\n.nf"; mode = "nf"; started = 1 }
       print text(line)
       next
     }
     {
       if (mode == "nf") close_block()
-      if (para || mode == "") { print ".PP"; para = 0; mode = "p" }
+      if (para || mode == "") { pp(); para = 0; mode = "p" }
       print text($0)
     }
     END { close_block() }'
@@ -87,7 +91,6 @@ tarn \- terminal client for the Komari server-monitoring panel
 .SH SYNOPSIS
 .nf
 $(section Usage <<<"$help" | sed '/^$/d; s/^  //; s/\\/\\e/g; s/-/\\-/g')
-tarn completion bash|zsh|fish
 .fi
 .SH DESCRIPTION
 tarn watches the servers registered with a Komari panel: a full\-screen
@@ -176,6 +179,8 @@ a flag that cannot be parsed.
 $(section Examples <<<"$help" | sed '/^$/d; s/^  //; s/\\/\\e/g; s/-/\\-/g')
 .fi
 .SH SEE ALSO
-The README of the tarn sources describes the JSON output of \fB\-\-once \-\-json\fR
-field by field.
+The README, installed with the program in \fI/usr/share/doc/tarn/README.md\fR
+(\fIshare/doc/tarn\fR under the installation prefix), describes the
+installation, the JSON output of \fB\-\-once \-\-json\fR field by field, and the
+settings of monitoring systems for \fBtarn check\fR.
 ROFF

@@ -54,6 +54,12 @@ check_ "tarn check says CRITICAL" bash -c "[[ '$line' == 'KOMARI CRITICAL - 7/10
 page=$prefix/share/man/man1/tarn.1
 check_ "groff renders the page without warnings" \
   bash -c "[ -z \"\$(groff -man -Tutf8 -ww -z '$page' 2>&1)\" ]"
+if command -v mandoc >/dev/null; then
+  lint=$(mandoc -T lint -W warning "$page" 2>&1 || true)
+  check_ "mandoc finds nothing to warn of${lint:+:$'\n'$lint}" test -z "$lint"
+else
+  echo "skipped: mandoc is not installed"
+fi
 rendered=$(MANWIDTH=100 man -l "$page" 2>"$work/man.err")
 check_ "man -l renders the page without warnings" test ! -s "$work/man.err"
 check_ "man finds the page under the prefix" bash -c "MANPATH='$prefix/share/man' man -w tarn | grep -q '$page'"
@@ -66,6 +72,11 @@ check_ "the page lists every flag${missing:+ (missing:$missing)}" test -z "$miss
 for heading in SYNOPSIS OPTIONS SETTINGS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
   check_ "the page has $heading" grep -q "^$heading" <<<"$rendered"
 done
+synopsis=$(sed -n '/^SYNOPSIS/,/^[A-Z]/{/^ /p}' <<<"$rendered" | sed 's/^ *//')
+check_ "the synopsis is the help's usage, each line once" \
+  test "$synopsis" = "$("$prefix/bin/tarn" help | sed -n '/^Usage:/,/^$/{/^  /s/^  //p}')"
+check_ "SEE ALSO names the installed README" \
+  bash -c "sed -n '/^SEE ALSO/,\$p' <<<\"\$1\" | grep -q /usr/share/doc/tarn/README.md" _ "$rendered"
 
 # bash finds the installed completion and completes with it.
 got=$(bash --norc --noprofile -c "source '$prefix/share/bash-completion/completions/tarn'
