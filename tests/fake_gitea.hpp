@@ -2,7 +2,8 @@
 // API of one repository, asset downloads, redirects and error pages, on
 // 127.0.0.1 with a port of its own. A second loopback server on another port
 // stands for another host (a CDN or object store serving the assets), so that
-// tests can tell which origin received which headers.
+// tests can tell which origin received which headers. Either server may speak
+// https instead, with a certificate from a CA of the test's own (caFile()).
 //
 // Header-only: the servers run in threads of the test process.
 #pragma once
@@ -11,7 +12,9 @@
 
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -19,12 +22,16 @@
 #include <utility>
 #include <vector>
 
+#include "private_ca_site.hpp"
 #include "serve_thread.hpp"
 
 namespace tarn::testing {
 
 /// Which of the two loopback servers.
 enum class Host { api, other };
+
+/// What a server speaks.
+enum class Scheme { http, https };
 
 /// One request as a server received it.
 struct SeenRequest {
@@ -71,12 +78,13 @@ struct Reply {
 
 class FakeGitea {
  public:
-  /// Starts both servers. The repository API lives under
-  /// /api/v1/repos/<owner>/<repo>.
-  explicit FakeGitea(std::string owner = "tarn", std::string repo = "tarn")
-      : repoPath_("/api/v1/repos/" + owner + "/" + repo) {
-    start(api_, Host::api);
-    start(other_, Host::other);
+  /// Starts both servers, each speaking `api` or `other`. The repository
+  /// API lives under /api/v1/repos/tarn/tarn.
+  explicit FakeGitea(Scheme api = Scheme::http, Scheme other = Scheme::http)
+      : repoPath_("/api/v1/repos/tarn/tarn") {
+    if (api == Scheme::https || other == Scheme::https) makeCertificates();
+    start(api_, Host::api, api);
+    start(other_, Host::other, other);
   }
 
   FakeGitea(const FakeGitea&) = delete;
@@ -84,21 +92,24 @@ class FakeGitea {
 
   ~FakeGitea() {
     for (Side* s : {&api_, &other_}) {
-      s->server.stop();
+      s->server->stop();
       if (s->thread.joinable()) s->thread.join();
     }
   }
 
-  /// "http://127.0.0.1:PORT/api/v1/repos/OWNER/REPO".
+  /// "http://127.0.0.1:PORT/api/v1/repos/tarn/tarn" (https for an https API).
   std::string apiURL() const { return url(Host::api, repoPath_); }
   /// The API path of the repository, "/api/v1/repos/OWNER/REPO".
   const std::string& repoPath() const { return repoPath_; }
   /// An absolute URL for `path` on one of the servers.
   std::string url(Host host, const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(side(host).port) + path;
+    const char* scheme = side(host).scheme == Scheme::https ? "https" : "http";
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(side(host).port) + path;
   }
-  /// The origin of the other host, "http://127.0.0.1:PORT".
+  /// The port a server listens on.
   int port(Host host) const { return side(host).port; }
+  /// The PEM file of the CA that signed the https servers' certificate.
+  std::filesystem::path caFile() const { return certDir_.path() / "ca.pem"; }
 
   /// Answers GET `path` (decoded) on `host` with `reply`, replacing any
   /// earlier route for it.
@@ -150,20 +161,41 @@ class FakeGitea {
 
  private:
   struct Side {
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> server;
     std::thread thread;
     int port = 0;
+    Scheme scheme = Scheme::http;
   };
 
   const Side& side(Host host) const { return host == Host::api ? api_ : other_; }
 
-  void start(Side& s, Host host) {
-    s.server.Get(".*", [this, host](const httplib::Request& req, httplib::Response& res) {
+  // A CA and a certificate for 127.0.0.1 that it signed.
+  void makeCertificates() {
+    auto caKey = ca_detail::newKey();
+    auto ca = ca_detail::makeCert("fake Gitea CA", caKey.get(), nullptr, caKey.get(), 1);
+    auto key = ca_detail::newKey();
+    auto leaf = ca_detail::makeCert("127.0.0.1", key.get(), ca.get(), caKey.get(), 2);
+    ca_detail::writePEM(caFile(), ca.get(), nullptr);
+    ca_detail::writePEM(certDir_.path() / "server.pem", leaf.get(), nullptr);
+    ca_detail::writePEM(certDir_.path() / "server.key", nullptr, key.get());
+  }
+
+  void start(Side& s, Host host, Scheme scheme) {
+    s.scheme = scheme;
+    if (scheme == Scheme::https) {
+      auto tls = std::make_unique<httplib::SSLServer>((certDir_.path() / "server.pem").c_str(),
+                                                      (certDir_.path() / "server.key").c_str());
+      if (!tls->is_valid()) throw std::runtime_error("fake Gitea: TLS server setup failed");
+      s.server = std::move(tls);
+    } else {
+      s.server = std::make_unique<httplib::Server>();
+    }
+    s.server->Get(".*", [this, host](const httplib::Request& req, httplib::Response& res) {
       serve(host, req, res);
     });
-    s.port = s.server.bind_to_any_port("127.0.0.1");
+    s.port = s.server->bind_to_any_port("127.0.0.1");
     if (s.port <= 0) throw std::runtime_error("fake Gitea: cannot bind a loopback port");
-    s.thread = serveInThread(s.server);
+    s.thread = serveInThread(*s.server);
   }
 
   void serve(Host host, const httplib::Request& req, httplib::Response& res) {
@@ -185,6 +217,7 @@ class FakeGitea {
   }
 
   std::string repoPath_;
+  base::testing::TestDir certDir_;
   Side api_;
   Side other_;
   mutable std::mutex mu_;

@@ -38,6 +38,7 @@ using tarn::base::Context;
 using tarn::testing::FakeGitea;
 using tarn::testing::Host;
 using tarn::testing::Reply;
+using tarn::testing::Scheme;
 using tarn::update::Credentials;
 using tarn::update::HTTPClient;
 using ::testing::HasSubstr;
@@ -406,6 +407,59 @@ TEST_F(UpdateRun, DownloadFailuresAreWrapped) {
   EXPECT_THAT(*r.error, ::testing::MatchesRegex("checksum mismatch for " + archiveName() +
                                                  ": got [0-9a-f]{64}, want " + digest));
   EXPECT_TRUE(tmp.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Once the release lookup goes over https, no later step may fall back to
+// plain http: neither an asset URL in the release nor a redirect's target.
+// Otherwise anyone on the path could swap the archive and the checksum list
+// together, and the digest would still match.
+TEST_F(UpdateClient, AnHTTPSUpdateNeverStepsDownToHTTP) {
+  FakeGitea tls(Scheme::https, Scheme::http);  // its certificates live outside `tmp`
+  PrivateTmp tmp;
+  const std::string name = archiveName();
+  const std::string digestLine = std::string(64, 'a') + "  " + name + "\n";
+  tls.route(Host::api, "/c", Reply{200, digestLine, "text/plain", "", {}});
+  tls.route(Host::api, "/a", Reply{200, "archive", "application/gzip", "", {}});
+  tls.redirect(Host::api, "/a-moved", tls.url(Host::other, "/a"));
+  tls.route(Host::other, "/c", Reply{200, digestLine, "text/plain", "", {}});
+  tls.route(Host::other, "/a", Reply{200, "archive", "application/gzip", "", {}});
+  // The plain server's URL with a password in it.
+  const std::string plainWithPassword =
+      "http://ops:s3cret@127.0.0.1:" + std::to_string(tls.port(Host::other));
+  const std::string plainMasked = "http://ops:xxxxx@127.0.0.1:" + std::to_string(tls.port(Host::other));
+  const std::string why = "the update API URL is https, so every download and redirect must be https too";
+  struct Case {
+    const char* name;
+    std::string checksums;
+    std::string archive;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"plain http checksum list", plainWithPassword + "/c", tls.url(Host::api, "/a"),
+       "download checksums: GET " + plainMasked + "/c: refused: " + why},
+      {"plain http archive", tls.url(Host::api, "/c"), tls.url(Host::other, "/a"),
+       "download " + name + ": GET " + tls.url(Host::other, "/a") + ": refused: " + why},
+      {"redirect to plain http", tls.url(Host::api, "/c"), tls.url(Host::api, "/a-moved"),
+       "download " + name + ": GET " + tls.url(Host::api, "/a-moved") + ": refused the redirect to " +
+           tls.url(Host::other, "/a") + ": " + why},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tls.latest(FakeGitea::releaseJSON("v2", {{name, c.archive}, {"checksums.txt", c.checksums}}));
+    Output out;
+    auto s = tarn::update::Run(Context::background(), tls.apiURL(), "0.1.1", "", false, kTenSeconds,
+                               out.get(), tls.caFile().string());
+    ASSERT_FALSE(s.has_value());
+    EXPECT_EQ(s.error().message, c.want);
+    EXPECT_EQ(out.text(), "latest:  v2\ncurrent: 0.1.1\n");
+    EXPECT_TRUE(tmp.empty());
+  }
+  // The plain http server was never asked for anything.
+  for (const auto& seen : tls.requests()) EXPECT_EQ(seen.host, Host::api) << seen.path;
 }
 
 }  // namespace

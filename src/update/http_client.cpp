@@ -21,10 +21,26 @@ base::Error transportError(std::string_view url, base::Error cause) {
   return base::wrap(fmt::format("GET {}", net::maskUserInfo(url)), std::move(cause));
 }
 
+constexpr std::string_view kHTTPSOnly =
+    "the update API URL is https, so every download and redirect must be https too";
+
 }  // namespace
 
-HTTPClient::HTTPClient(base::Duration timeout, Credentials credentials, net::Settings settings)
-    : timeout_(timeout), credentials_(std::move(credentials)), settings_(std::move(settings)) {}
+bool isHTTPS(std::string_view url) {
+  auto parts = net::parseURL(url, /*anyScheme=*/true);
+  return parts && base::toLowerAscii(parts->scheme) == "https";
+}
+
+namespace {
+
+}  // namespace
+
+HTTPClient::HTTPClient(base::Duration timeout, Credentials credentials, net::Settings settings,
+                       bool httpsOnly)
+    : timeout_(timeout),
+      credentials_(std::move(credentials)),
+      settings_(std::move(settings)),
+      httpsOnly_(httpsOnly) {}
 
 base::Result<long> HTTPClient::get(const base::Context& ctx, const std::string& url,
                                    std::span<const std::string> headers,
@@ -35,6 +51,9 @@ base::Result<long> HTTPClient::get(const base::Context& ctx, const std::string& 
   net::Session session(settings_);
 
   std::string current = url;
+  if (httpsOnly_ && !isHTTPS(current)) {
+    return base::fail(transportError(current, base::Error(fmt::format("refused: {}", kHTTPSOnly))));
+  }
   for (int redirects = 0;; ++redirects) {
     // The token is decided for this hop's URL alone.
     Request req{current, {headers.begin(), headers.end()}};
@@ -71,6 +90,11 @@ base::Result<long> HTTPClient::get(const base::Context& ctx, const std::string& 
     if (redirects >= kMaxRedirects) {
       return base::fail(transportError(
           current, base::Error(fmt::format("stopped after {} redirects", kMaxRedirects))));
+    }
+    if (httpsOnly_ && !isHTTPS(out->redirect)) {
+      return base::fail(transportError(
+          current, base::Error(fmt::format("refused the redirect to {}: {}",
+                                           net::maskUserInfo(out->redirect), kHTTPSOnly))));
     }
     current = out->redirect;
   }

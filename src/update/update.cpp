@@ -46,7 +46,10 @@ base::Status Run(const base::Context& parent, std::string_view apiURL,
   const base::Context& ctx = scope.ctx;
   auto trusted = net::trustSettings(caFile);
   if (!trusted) return base::fail(std::move(trusted.error()));
-  const HTTPClient client(timeout, credentialsFor(apiURL), std::move(*trusted));
+  // Once the lookup goes over https, so does every later step: a plain http
+  // asset or redirect would let anyone on the path swap the archive and its
+  // checksum list together.
+  const HTTPClient client(timeout, credentialsFor(apiURL), std::move(*trusted), isHTTPS(apiURL));
 
   auto rel = fetchRelease(ctx, client, apiURL, tag);
   if (!rel) return base::fail(std::move(rel.error()));
