@@ -33,9 +33,14 @@ struct ChildResult {
 /// How to start a child beyond its arguments and environment.
 struct ChildOptions {
   /// Working directory; empty keeps the caller's.
-  std::string dir;
+  std::string dir{};
   /// Longest run before the child is killed.
   std::chrono::seconds limit = std::chrono::seconds(60);
+  /// A file standard output is opened on for writing (such as /dev/full)
+  /// instead of being collected.
+  std::string outputFile{};
+  /// Starts the child with its standard output closed.
+  bool closeOutput = false;
 };
 
 /// Runs `argv` (argv[0] is the program's path) with exactly the environment
@@ -62,7 +67,13 @@ inline ChildResult runChild(const std::vector<std::string>& argv, const std::vec
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  if (options.closeOutput) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else if (!options.outputFile.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, options.outputFile.c_str(), O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  }
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   if (!options.dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.dir.c_str());
   pid_t pid = 0;

@@ -15,9 +15,10 @@ extern char** environ;
 namespace tarn::testing {
 
 /// Runs tarn with `args` and the extra "NAME=value" entries of `extraEnv`;
-/// kills it after 60 seconds.
+/// kills it after 60 seconds (or as `options` say).
 inline ChildResult runTarn(const std::vector<std::string>& args,
-                           const std::vector<std::string>& extraEnv = {}) {
+                           const std::vector<std::string>& extraEnv = {},
+                           const ChildOptions& options = {}) {
   const tarn::base::testing::TestDir home;
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -34,7 +35,7 @@ inline ChildResult runTarn(const std::vector<std::string>& args,
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   std::vector<std::string> argv{TARN_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
-  return runChild(argv, env);
+  return runChild(argv, env, options);
 }
 
 }  // namespace tarn::testing

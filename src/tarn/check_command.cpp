@@ -13,6 +13,7 @@
 #include "tarn/check.hpp"
 #include "tarn/cli.hpp"
 #include "tarn/flags.hpp"
+#include "tarn/output.hpp"
 
 namespace tarn::cli {
 namespace {
@@ -124,9 +125,13 @@ base::Result<CheckLimits> limitsOf(const CheckFlags& f) {
   return l;
 }
 
+// A line the monitoring system never got is no state at all: UNKNOWN, with
+// the write error on standard error.
 int emit(const CheckResult& r) {
-  fmt::print("{}\n", r.line);
-  std::fflush(stdout);
+  if (auto written = writeText(stdout, r.line + "\n"); !written) {
+    fatal(written.error());
+    return static_cast<int>(CheckState::unknown);
+  }
   return static_cast<int>(r.state);
 }
 

@@ -18,6 +18,7 @@
 #include "tarn/completion.hpp"
 #include "tarn/flags.hpp"
 #include "tarn/json_report.hpp"
+#include "tarn/output.hpp"
 #include "tarn/summary.hpp"
 #include "tui/loop.hpp"
 
@@ -121,14 +122,8 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
     if (!fetched) return fatal(fetched.error());
     // Only the servers the view shows, in its order; the counts stay the whole site's.
     const komari::Snapshot snap = komari::applyView(std::move(*fetched), *view);
-    if (f.json) {
-      const std::string doc = jsonReport(snap);
-      std::fwrite(doc.data(), 1, doc.size(), stdout);
-      std::fflush(stdout);
-    } else {
-      printSummary(snap);
-    }
-    return 0;
+    const base::Status written = f.json ? writeText(stdout, jsonReport(snap)) : printSummary(snap);
+    return finish(written);
   }
 
   // The dashboard joins its fetch threads before Run returns, so the client
@@ -306,16 +301,11 @@ int usageError(const base::Error& err) {
   return 1;
 }
 
-int run(int argc, char** argv) {
-  const std::string program = argc > 0 ? argv[0] : "tarn";
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+namespace {
 
-  ConfigArgSplit split = splitConfigArg(args);
-  if (!split.path.empty()) {
-    if (auto s = setEnv("TARN_CONFIG", split.path); !s) return fatal(s.error());
-  }
-  const std::vector<std::string>& rest = split.rest;
-
+// The command named by `rest` (the arguments without the settings path),
+// run; its exit status.
+int dispatch(const std::string& program, const std::vector<std::string>& rest) {
   if (!rest.empty()) {
     const std::string& first = rest.front();
     const std::span<const std::string> tail(rest.begin() + 1, rest.end());
@@ -333,6 +323,27 @@ int run(int argc, char** argv) {
     }
   }
   return runWithFlags(program, rest);
+}
+
+}  // namespace
+
+int run(int argc, char** argv, const base::ClosedStreams& closed) {
+  const std::string program = argc > 0 ? argv[0] : "tarn";
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+  ConfigArgSplit split = splitConfigArg(args);
+  // The check reports every failure as UNKNOWN, its own status.
+  const int failure = !split.rest.empty() && split.rest.front() == "check" ? 3 : 1;
+  // Standard output now goes to the null device: whatever the command
+  // printed would be lost without a word.
+  if (closed.output) {
+    fatal(base::Error("standard output is closed"));
+    return failure;
+  }
+  if (!split.path.empty()) {
+    if (auto s = setEnv("TARN_CONFIG", split.path); !s) return fatal(s.error());
+  }
+  return finishOutput(dispatch(program, split.rest), failure);
 }
 
 }  // namespace tarn::cli

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/process.hpp"
 #include "base/result.hpp"
 #include "config/config.hpp"
 #include "komari/client.hpp"
@@ -15,8 +16,10 @@
 
 namespace tarn::cli {
 
-// Runs the program with the process arguments; returns the exit status.
-int run(int argc, char** argv);
+// Runs the program with the process arguments, `closed` telling which
+// standard streams were closed at start; returns the exit status. Standard
+// output is flushed and checked before it returns.
+int run(int argc, char** argv, const base::ClosedStreams& closed = {});
 
 // The arguments with the "--config PATH" and "--config=PATH" forms removed,
 // and the last path they named (empty when none).

@@ -9,6 +9,7 @@
 #include "komari/node_view.hpp"
 #include "net/url.hpp"
 #include "tarn/flags.hpp"
+#include "tarn/output.hpp"
 
 namespace tarn::cli {
 namespace {
@@ -28,15 +29,13 @@ base::Status configSet(std::span<const std::string> args) {
     return changed;
   });
   if (!path) return base::fail(path.error());
-  fmt::print("{}\n", *path);
-  return {};
+  return writeText(stdout, *path + "\n");
 }
 
 base::Status configPath() {
   const auto path = config::Path();
   if (!path) return base::fail(path.error());
-  fmt::print("{}\n", *path);
-  return {};
+  return writeText(stdout, *path + "\n");
 }
 
 base::Status configShow() {
@@ -47,8 +46,7 @@ base::Status configShow() {
   if (!shown.APIKey.empty()) shown.APIKey = "********";
   // Header values are credentials as much as the key is.
   for (auto& [name, value] : shown.Headers) value = "********";
-  fmt::print("{}\n{}\n", loaded.path, config::encode(shown));
-  return {};
+  return writeText(stdout, fmt::format("{}\n{}\n", loaded.path, config::encode(shown)));
 }
 
 base::Status configInit(std::span<const std::string> args) {
@@ -69,8 +67,7 @@ base::Status configInit(std::span<const std::string> args) {
     return config::Defaults();
   });
   if (!saved) return base::fail(saved.error());
-  fmt::print("{}\n", *saved);
-  return {};
+  return writeText(stdout, *saved + "\n");
 }
 
 }  // namespace

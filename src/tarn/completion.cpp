@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "tarn/output.hpp"
+
 namespace tarn::cli {
 namespace {
 
@@ -403,8 +405,7 @@ base::Status handleCompletion(std::span<const std::string> args) {
   if (args.size() != 1) return base::fail("usage: tarn completion bash|zsh|fish");
   const auto script = completionScript(args.front());
   if (!script) return base::fail(script.error());
-  fmt::print("{}", *script);
-  return {};
+  return writeText(stdout, *script);
 }
 
 }  // namespace tarn::cli

@@ -9,6 +9,7 @@
 #include "base/text.hpp"
 #include "config/config.hpp"
 #include "config/duration.hpp"
+#include "tarn/output.hpp"
 
 namespace tarn::cli {
 
@@ -223,9 +224,8 @@ ParseOutcome FlagSet::parse(std::span<const std::string> args) {
 void FlagSet::parseOrExit(std::span<const std::string> args) {
   const ParseOutcome outcome = parse(args);
   if (outcome != ParseOutcome::ok) {
-    std::fflush(out_);
     std::fflush(err_);
-    std::exit(exitStatus(outcome));
+    std::exit(finishOutput(exitStatus(outcome)));
   }
 }
 

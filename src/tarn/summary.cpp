@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/text.hpp"
+#include "tarn/output.hpp"
 #include "tui/draw/text.hpp"
 
 namespace tarn::cli {
@@ -64,10 +65,8 @@ std::string summaryText(const komari::Snapshot& snap) {
   return out;
 }
 
-void printSummary(const komari::Snapshot& snap, std::FILE* out) {
-  const std::string text = summaryText(snap);
-  std::fwrite(text.data(), 1, text.size(), out);
-  std::fflush(out);
+base::Status printSummary(const komari::Snapshot& snap, std::FILE* out) {
+  return writeText(out, summaryText(snap));
 }
 
 }  // namespace tarn::cli

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/result.hpp"
 #include "komari/snapshot.hpp"
 
 namespace tarn::cli {
@@ -13,7 +14,7 @@ namespace tarn::cli {
 // snapshot holds them. Server texts are cleaned of control characters.
 std::string summaryText(const komari::Snapshot& snap);
 
-// Writes summaryText to `out`; write errors are ignored.
-void printSummary(const komari::Snapshot& snap, std::FILE* out = stdout);
+// Writes summaryText to `out`; fails with "write error: <reason>".
+base::Status printSummary(const komari::Snapshot& snap, std::FILE* out = stdout);
 
 }  // namespace tarn::cli

@@ -153,7 +153,7 @@ TEST(Summary, NodeLines) {
 TEST(Summary, PrintWritesTheText) {
   std::FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);
-  printSummary(base(), f);
+  ASSERT_TRUE(printSummary(base(), f));
   std::rewind(f);
   char buf[256] = {};
   const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
