@@ -345,6 +345,50 @@ TEST_F(UpdateRun, UpToDateEvenWithoutAssets) {
   }
 }
 
+// Without --tag an older release is reported and never fetched; with the
+// tag it is what the user asked for.
+TEST_F(UpdateRun, AnOlderLatestReleaseIsNotInstalled) {
+  struct Case {
+    const char* latest;
+    const char* tag;
+    std::string want;  // "" : the release is taken
+  };
+  const std::vector<Case> cases = {
+      {"v0.0.1", "", "the latest release (v0.0.1) is older than tarn 0.1.1: not installed (--tag v0.0.1 installs it)\n"},
+      {"v0.1.1-rc1", "", "the latest release (v0.1.1-rc1) is older than tarn 0.1.1: not installed (--tag v0.1.1-rc1 installs it)\n"},
+      {"v0.0.1", "v0.0.1", ""},
+      {"v0.1.2-rc1", "", ""},
+      {"nightly", "", ""},  // not a release number: any other tag is an update, as before
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.latest) + " with tag \"" + c.tag + "\"");
+    const std::string release =
+        FakeGitea::releaseJSON(c.latest, {{archiveName(), asset("/a")}, {"checksums.txt", asset("/c")}});
+    server_.latest(release);
+    server_.tagged(c.latest, release);
+    const std::size_t before = server_.requests().size();
+    for (const bool check : {true, false}) {
+      SCOPED_TRACE(check ? "--check" : "install");
+      const auto r = run("0.1.1", check, c.tag);
+      if (!c.want.empty()) {
+        EXPECT_FALSE(r.error) << *r.error;
+        EXPECT_EQ(r.out, c.want);
+      } else if (check) {
+        EXPECT_FALSE(r.error) << *r.error;
+        EXPECT_THAT(r.out, HasSubstr("update available: " + archiveName() + "\n"));
+      } else {
+        // It goes on to the download (the checksum list is not there).
+        ASSERT_TRUE(r.error);
+        EXPECT_THAT(*r.error, StartsWith("download checksums: "));
+      }
+    }
+    // An older release is looked up and nothing more.
+    if (!c.want.empty()) {
+      EXPECT_EQ(server_.requests().size(), before + 2);
+    }
+  }
+}
+
 TEST_F(UpdateRun, BuildsWithoutAVersionAlwaysProceed) {
   server_.latest(FakeGitea::releaseJSON(
       "dev", {{archiveName(), asset("/a")}, {"checksums.txt", asset("/c")}}));

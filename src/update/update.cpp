@@ -15,6 +15,7 @@
 #include "update/install.hpp"
 #include "update/platform.hpp"
 #include "update/release.hpp"
+#include "update/version.hpp"
 
 #ifndef TARN_DEFAULT_UPDATE_API_URL
 #error "the build must define TARN_DEFAULT_UPDATE_API_URL"
@@ -59,6 +60,13 @@ base::Status Run(const base::Context& parent, std::string_view apiURL,
   const std::string latest = base::cleanControl(base::trimSpace(rel->TagName));
   if (sameVersion(currentVersion, rel->TagName)) {
     fmt::print(out, "tarn is already up to date ({})\n", latest);
+    return {};
+  }
+  // The latest release may be older than this program (a release taken
+  // back, a server replaced by an older copy): going back takes a --tag.
+  if (tag.empty() && olderRelease(currentVersion, rel->TagName)) {
+    fmt::print(out, "the latest release ({}) is older than tarn {}: not installed (--tag {} installs it)\n",
+               latest, currentVersion, latest);
     return {};
   }
 

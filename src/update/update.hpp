@@ -17,8 +17,9 @@ extern const char* const kDefaultAPIURL;
 inline constexpr base::Duration kDefaultTimeout = 60 * base::kSecond;
 
 // Looks up the latest release (or `tag`) under `apiURL`, and unless the
-// running `currentVersion` already is that release, chooses this platform's
-// archive and the checksum list. With `checkOnly` it reports what it found;
+// running `currentVersion` already is that release, or the latest release
+// is older than it (without a `tag`), chooses this platform's archive and the
+// checksum list. With `checkOnly` it reports what it found;
 // otherwise it downloads, verifies and installs the release. An empty
 // `apiURL` means kDefaultAPIURL, a `timeout` of zero or less 60 seconds, a
 // null `out` standard output; progress lines go to `out`, failures are
