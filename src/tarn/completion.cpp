@@ -224,7 +224,12 @@ _tarn() {{
     fi
   done
   case $prev in
-{choiceCases}    {files}) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+{choiceCases}    {files})
+      # No words of its own: bash completes a file name as it always does
+      # (quoted, folders with "/").
+      COMPREPLY=()
+      compopt -o bashdefault -o default 2>/dev/null || COMPREPLY=($(compgen -f -- "$cur"))
+      return ;;
     {free}) return ;;
   esac
   case $cmd in

@@ -53,12 +53,46 @@ check takes the site flags|tarn check --h|--header
 --config before a command|tarn --config x.json config s|show set
 CASES
 
-# A file name after --config.
-touch "$work/settings.json"
-check "bash: files after --config" "$work/settings.json" \
-  "$(bash_complete tarn --config "$work/sett" | sed -n 2p)"
-check "bash: files after --ca-file" "$work/settings.json" \
-  "$(bash_complete tarn update --ca-file "$work/sett" | sed -n 2p)"
+# File names complete in an interactive bash as bash completes them: typed
+# into a bash on a tmux pane, Tab, then a key that writes the edited line to
+# a file and signals the test through tmux.
+if command -v tmux >/dev/null; then
+  files=$work/files
+  mkdir -p "$files/folder" "$files/other folder"
+  touch "$files/my conf.json" "$files/settings.json" "$files/ca.pem"
+  socket=tarn-completion-$$
+  cat >"$work/bashrc" <<RC
+PS1='\$ '
+source '$work/tarn.bash'
+bind -x '"\\C-x\\C-l": printf "%s\\n" "\$READLINE_LINE" >"$work/line"; tmux -L $socket wait-for -S line'
+cd '$files'
+RC
+  tmux -L "$socket" -f /dev/null new-session -d -x 200 -y 20 \
+    "env -i PATH='$PATH' HOME='$work' TERM=screen bash --noprofile --rcfile '$work/bashrc' -i"
+  trap 'tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+  # Types TEXT, then Tab; prints the line bash holds afterwards.
+  bash_tab() {
+    tmux -L "$socket" send-keys C-u && tmux -L "$socket" send-keys -l "$1" &&
+      tmux -L "$socket" send-keys Tab C-x C-l
+    timeout 60 tmux -L "$socket" wait-for line
+    cat "$work/line"
+  }
+  while IFS='|' read -r name typed want; do
+    check "bash, Tab: $name" "$want" "$(bash_tab "$typed")"
+  done <<CASES
+a file with a blank after --config|tarn --config $files/my|tarn --config $files/my\\ conf.json 
+a folder after --config, with /|tarn --config $files/fo|tarn --config $files/folder/
+a folder with a blank|tarn --config $files/oth|tarn --config $files/other\\ folder/
+a file in the current folder|tarn --config sett|tarn --config settings.json 
+--config=FILE|tarn --config=$files/my|tarn --config=$files/my\\ conf.json 
+a file after --ca-file of update|tarn update --ca-file ca|tarn update --ca-file ca.pem 
+a file after --ca-file of check|tarn check --ca-file $files/my|tarn check --ca-file $files/my\\ conf.json 
+a command, not a file|tarn conf|tarn config 
+a flag value, not a file|tarn --sort up|tarn --sort uptime 
+CASES
+else
+  echo "skipped: bash in a terminal (tmux is not installed)"
+fi
 
 if command -v zsh >/dev/null; then
   zsh -n "$work/_tarn" && echo "ok: zsh syntax" || { echo "FAILED: zsh syntax"; failures=$((failures + 1)); }
