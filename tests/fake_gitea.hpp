@@ -10,12 +10,15 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -74,6 +77,9 @@ struct Reply {
   std::string contentType = "application/octet-stream";
   std::string location;  ///< sets a Location header when not empty
   std::chrono::milliseconds delay{0};  ///< waits this long before answering
+  /// Sends this many bytes of the body, then waits for FakeGitea::release()
+  /// before the rest; absent: the whole body at once.
+  std::optional<std::size_t> holdAt{};
 };
 
 class FakeGitea {
@@ -91,6 +97,8 @@ class FakeGitea {
   FakeGitea& operator=(const FakeGitea&) = delete;
 
   ~FakeGitea() {
+    // A held reply would keep its server thread from ending.
+    release();
     for (Side* s : {&api_, &other_}) {
       s->server->stop();
       if (s->thread.joinable()) s->thread.join();
@@ -129,6 +137,28 @@ class FakeGitea {
   void tagged(const std::string& tag, const std::string& json) {
     route(Host::api, repoPath_ + "/releases/tags/" + tag,
           Reply{200, json, "application/json", "", {}});
+  }
+
+  /// Lets every reply held at Reply::holdAt go on, now and from now on.
+  void release() {
+    {
+      std::lock_guard lock(mu_);
+      released_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  /// Waits until a request for `path` (decoded) has arrived, at most
+  /// `limit`; true when one did.
+  bool waitForRequest(const std::string& path,
+                      std::chrono::seconds limit = std::chrono::seconds(30)) const {
+    std::unique_lock lock(mu_);
+    return changed_.wait_for(lock, limit, [&] {
+      for (const auto& r : seen_) {
+        if (r.path == path) return true;
+      }
+      return false;
+    });
   }
 
   /// Every request so far, in the order they arrived.
@@ -210,10 +240,25 @@ class FakeGitea {
       seen_.push_back(std::move(seen));
       if (auto it = routes_.find({host, req.path}); it != routes_.end()) reply = it->second;
     }
+    changed_.notify_all();
     if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
     res.status = reply.status;
     if (!reply.location.empty()) res.set_header("Location", reply.location);
-    res.set_content(reply.body, reply.contentType.c_str());
+    if (!reply.holdAt) {
+      res.set_content(reply.body, reply.contentType.c_str());
+      return;
+    }
+    const std::size_t at = std::min(*reply.holdAt, reply.body.size());
+    res.set_content_provider(
+        reply.body.size(), reply.contentType,
+        [this, body = reply.body, at](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (offset < at) return sink.write(body.data() + offset, at - offset);
+          {
+            std::unique_lock lock(mu_);
+            changed_.wait(lock, [&] { return released_; });
+          }
+          return sink.write(body.data() + offset, body.size() - offset);
+        });
   }
 
   std::string repoPath_;
@@ -221,6 +266,8 @@ class FakeGitea {
   Side api_;
   Side other_;
   mutable std::mutex mu_;
+  mutable std::condition_variable changed_;  // a request arrived, or release()
+  bool released_ = false;
   std::map<std::pair<Host, std::string>, Reply> routes_;
   std::vector<SeenRequest> seen_;
 };

@@ -328,9 +328,14 @@ class UpdateRun : public UpdateClient {
   Outcome run(std::string_view current, bool check, std::string_view tag = "") {
     Output out;
     auto s = tarn::update::Run(Context::background(), server_.apiURL(), current, tag, check,
-                               kTenSeconds, out.get());
+                               kTenSeconds, out.get(), {}, exe_);
     return Outcome{s ? std::nullopt : std::optional<std::string>(s.error().message), out.text()};
   }
+
+  // The program an install would replace: a file of the test's own, never
+  // this test program (tests run side by side and would hold its lock).
+  tarn::base::testing::TestDir bin_;
+  std::string exe_ = bin_.file("tarn", "old program");
 
   std::string asset(const std::string& path) const { return server_.url(Host::api, path); }
 };
@@ -463,6 +468,7 @@ namespace {
 // together, and the digest would still match.
 TEST_F(UpdateClient, AnHTTPSUpdateNeverStepsDownToHTTP) {
   FakeGitea tls(Scheme::https, Scheme::http);  // its certificates live outside `tmp`
+  const tarn::base::testing::TestDir bin;
   PrivateTmp tmp;
   const std::string name = archiveName();
   const std::string digestLine = std::string(64, 'a') + "  " + name + "\n";
@@ -496,7 +502,7 @@ TEST_F(UpdateClient, AnHTTPSUpdateNeverStepsDownToHTTP) {
     tls.latest(FakeGitea::releaseJSON("v2", {{name, c.archive}, {"checksums.txt", c.checksums}}));
     Output out;
     auto s = tarn::update::Run(Context::background(), tls.apiURL(), "0.1.1", "", false, kTenSeconds,
-                               out.get(), tls.caFile().string());
+                               out.get(), tls.caFile().string(), bin.file("tarn", "old program"));
     ASSERT_FALSE(s.has_value());
     EXPECT_EQ(s.error().message, c.want);
     EXPECT_EQ(out.text(), "latest:  v2\ncurrent: 0.1.1\n");

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.hpp"
@@ -266,19 +267,43 @@ TEST_F(UpdateCommand, FailuresLeaveTheProgramAndNoFiles) {
   }
 }
 
-TEST_F(UpdateCommand, InstallFailureKeepsTheOldProgram) {
+// What an older tarn or another run left at the name every update once
+// wrote to is neither in the way nor touched.
+TEST_F(UpdateCommand, AFolderLeftAtTheOldNewNameIsNotInTheWay) {
   publish(checksums_, archive_);
-  // A folder where the ".new" file would go cannot be replaced.
-  const fs::path blocker = exe_.string() + ".new";
-  fs::create_directory(blocker);
-  writeFile(blocker / "keep", "x");
+  const fs::path left = exe_.string() + ".new";
+  fs::create_directory(left);
+  writeFile(left / "keep", "x");
   const auto r = tarn(withAPI({}));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, ::testing::StartsWith("tarn: remove " + blocker.string() + ": "));
-  EXPECT_EQ(r.out, header());
-  EXPECT_EQ(digest(exe_), originalDigest_);
-  EXPECT_EQ(readFile(blocker / "keep"), "x");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(runChild({exe_.string()}, baseEnv()).out, kNewOutput);
+  EXPECT_EQ(readFile(left / "keep"), "x");
+  EXPECT_THAT(fileNames(root_ / "bin"), ::testing::UnorderedElementsAre("tarn", "tarn.new"));
   EXPECT_THAT(fileNames(root_ / "tmp"), ::testing::IsEmpty());
+}
+
+// While one update runs, a second fails at once and changes nothing; the
+// first goes on to install.
+TEST_F(UpdateCommand, ASecondUpdateWhileOneRunsFailsAtOnce) {
+  publish(checksums_, archive_);
+  // The first run's archive download waits until the second has ended.
+  server_.route(Host::api, assetPath(), Reply{200, archive_, "application/gzip", "", {}, 0});
+  ChildResult first;
+  std::thread running([&] { first = tarn(withAPI({})); });
+  const bool downloading = server_.waitForRequest(assetPath());
+  const ChildResult second = downloading ? tarn(withAPI({})) : ChildResult{};
+  server_.release();
+  running.join();
+  ASSERT_TRUE(downloading) << first.err;
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.err, "tarn: another tarn update is running\n");
+  EXPECT_EQ(second.out, "");
+  // The second run asked the server nothing.
+  EXPECT_EQ(server_.requestsFor(server_.repoPath() + "/releases/latest").size(), 1U);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_THAT(first.out, HasSubstr("updated tarn to v" + kNewVersion + "\n"));
+  EXPECT_EQ(runChild({exe_.string()}, baseEnv()).out, kNewOutput);
+  EXPECT_THAT(fileNames(root_ / "bin"), ::testing::ElementsAre("tarn"));
 }
 
 TEST_F(UpdateCommand, ReleaseLookupErrorPage) {

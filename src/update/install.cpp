@@ -17,16 +17,6 @@ unsigned int installMode(const std::string& executable, unsigned int archiveMode
   return mode | kExecuteBits;
 }
 
-base::Status installBinary(std::string_view bytes, unsigned int archiveMode, std::FILE* out) {
-  auto exe = executablePath();
-  if (!exe) return base::fail(std::move(exe.error()));
-  return installBinaryAt(*exe, bytes, archiveMode, out);
-}
-
-std::string newExecutablePath(std::string_view executable) {
-  return std::string(executable) + ".new";
-}
-
 std::string oldExecutablePath(std::string_view executable) {
   return std::string(executable) + ".old";
 }

@@ -18,35 +18,32 @@ base::Result<std::string> executablePath();
 // (0755 when it records none), with the three execute bits added.
 unsigned int installMode(const std::string& executable, unsigned int archiveMode);
 
-// The path the new executable is written to first: the running executable's
-// path followed by ".new".
-std::string newExecutablePath(std::string_view executable);
-
 // Where Windows moves the running executable aside: its path followed by ".old".
 std::string oldExecutablePath(std::string_view executable);
 
-// Installs `bytes` as the new executable and reports "installed update to %s".
+// Installs `bytes` as the new executable in place of `executable` (a
+// resolved path, see executablePath) and reports "installed update to %s".
+// The new file is first written beside the old one under a name of its own
+// ("tarn.new-" and a random part; on Windows "tarn.new-<random>.exe"), so
+// that two runs never write the same file.
 //
 // On Windows a running executable cannot be overwritten but can be renamed:
-// the ".new" file is written and flushed, the running executable renamed to
-// its ".old" path and the ".new" file renamed to the executable's name
+// the new file is written and flushed, the running executable renamed to
+// its ".old" path and the new file renamed to the executable's name
 // (removeReplacedExecutable deletes the ".old" file on a later start). When
-// a rename fails, the ".new" file stays and the failure says that the update
-// is staged, not installed, and what to do.
+// a rename fails, the new file stays and the failure says that the update
+// is staged, not installed, where it is and what to do.
 //
-// Elsewhere the ".new" file is written in full, flushed to disk and then
+// Elsewhere the new file is written in full, flushed to disk and then
 // renamed over the running executable in one step, so an interrupted update
 // leaves either the old program or the new one, never a broken file; on any
-// failure before the rename the old executable is untouched and the ".new"
-// file removed. Reports "installed update to %s".
-base::Status installBinary(std::string_view bytes, unsigned int archiveMode, std::FILE* out);
+// failure before the rename the old executable is untouched and the new
+// file removed.
+base::Status installBinaryAt(const std::string& executable, std::string_view bytes,
+                             unsigned int archiveMode, std::FILE* out);
 
 // Deletes what an update on Windows moved aside, if it is there; nothing
 // elsewhere. Called once at start.
 void removeReplacedExecutable();
-
-// installBinary for the executable at `executable` (a resolved path).
-base::Status installBinaryAt(const std::string& executable, std::string_view bytes,
-                             unsigned int archiveMode, std::FILE* out);
 
 }  // namespace tarn::update

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "update/install.hpp"
@@ -44,17 +45,29 @@ base::Result<std::string> rawExecutablePath() {
 #endif
 }
 
-// Removes the ".new" file unless the install got as far as renaming it.
-class NewFileGuard {
+// The new executable while it is written beside the old one: removed on
+// every way out unless the install got as far as renaming it.
+class StagedFile {
  public:
-  explicit NewFileGuard(std::string path) : path_(std::move(path)) {}
-  NewFileGuard(const NewFileGuard&) = delete;
-  NewFileGuard& operator=(const NewFileGuard&) = delete;
-  ~NewFileGuard() {
+  // Creates "<executable>.new-XXXXXX" with a name nobody holds (mkostemp
+  // creates it exclusively and never through a link), mode 0600 until the
+  // install sets the final bits.
+  static base::Result<StagedFile> create(const std::string& executable) {
+    std::string pattern = executable + ".new-XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return base::fail(fmt::format("open {}: {}", pattern, errnoText(errno)));
+    return StagedFile(std::move(pattern), fd);
+  }
+  StagedFile(StagedFile&& other) noexcept
+      : path_(std::exchange(other.path_, {})), fd_(std::exchange(other.fd_, -1)) {}
+  StagedFile& operator=(StagedFile&&) = delete;
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  ~StagedFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!path_.empty()) ::unlink(path_.c_str());
   }
-  void setFd(int fd) { fd_ = fd; }
+  const std::string& path() const { return path_; }
   int fd() const { return fd_; }
   // Closes the file and reports the result of close.
   int closeFd() {
@@ -65,6 +78,7 @@ class NewFileGuard {
   void keep() { path_.clear(); }
 
  private:
+  StagedFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
   std::string path_;
   int fd_ = -1;
 };
@@ -105,33 +119,23 @@ base::Result<std::string> executablePath() {
 base::Status installBinaryAt(const std::string& executable, std::string_view bytes,
                              unsigned int archiveMode, std::FILE* out) {
   const unsigned int mode = installMode(executable, archiveMode);
-  const std::string newPath = newExecutablePath(executable);
-
-  // A stale ".new" from an earlier attempt is replaced. Creating the file
-  // afresh (never following a link there) keeps another file from being
-  // written through it.
-  if (::unlink(newPath.c_str()) != 0 && errno != ENOENT) {
-    return base::fail(fmt::format("remove {}: {}", newPath, errnoText(errno)));
-  }
-  const int fd = ::open(newPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        static_cast<mode_t>(mode));
-  if (fd < 0) return base::fail(fmt::format("open {}: {}", newPath, errnoText(errno)));
-  NewFileGuard guard(newPath);
-  guard.setFd(fd);
-  // The umask may have taken bits away at creation.
-  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+  auto created = StagedFile::create(executable);
+  if (!created) return base::fail(std::move(created.error()));
+  StagedFile& staged = *created;
+  const std::string& newPath = staged.path();
+  if (::fchmod(staged.fd(), static_cast<mode_t>(mode)) != 0) {
     return base::fail(fmt::format("chmod {}: {}", newPath, errnoText(errno)));
   }
-  if (auto written = writeAll(fd, bytes, newPath); !written) return written;
-  if (::fsync(fd) != 0) return base::fail(fmt::format("sync {}: {}", newPath, errnoText(errno)));
-  if (guard.closeFd() != 0) return base::fail(fmt::format("close {}: {}", newPath, errnoText(errno)));
+  if (auto written = writeAll(staged.fd(), bytes, newPath); !written) return written;
+  if (::fsync(staged.fd()) != 0) return base::fail(fmt::format("sync {}: {}", newPath, errnoText(errno)));
+  if (staged.closeFd() != 0) return base::fail(fmt::format("close {}: {}", newPath, errnoText(errno)));
 
   // rename() swaps the directory entry in one step; the running process
   // keeps its own copy of the old file until it ends.
   if (::rename(newPath.c_str(), executable.c_str()) != 0) {
     return base::fail(fmt::format("rename {} {}: {}", newPath, executable, errnoText(errno)));
   }
-  guard.keep();
+  staged.keep();
   syncDirectoryOf(executable);
   fmt::print(out, "installed update to {}\n", executable);
   return {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,13 +60,16 @@ TEST(InstallMode, FallsBackToTheArchiveBits) {
   }
 }
 
-TEST(NewExecutablePath, AppendsNew) {
-  EXPECT_EQ(newExecutablePath("/usr/local/bin/tarn"), "/usr/local/bin/tarn.new");
-}
-
 std::string readFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names in `dir`, sorted.
+std::vector<std::string> fileNames(const std::filesystem::path& dir) {
+  auto names = base::testing::fileNames(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // Captures what installBinaryAt prints.
@@ -87,22 +91,42 @@ TEST(InstallBinaryAt, ReplacesTheExecutableInOneStep) {
     ASSERT_EQ(::stat(exe.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777U, 0751U);
   }
-  EXPECT_FALSE(std::filesystem::exists(exe + ".new"));
+  // Nothing of the install is left beside the program.
+  const std::vector<std::string> left =
+      kWindows ? std::vector<std::string>{"tarn", "tarn.old"} : std::vector<std::string>{"tarn"};
+  EXPECT_EQ(fileNames(dir.path()), left);
   EXPECT_EQ(out.text(), "installed update to " + exe + "\n");
 }
 
-TEST(InstallBinaryAt, ReplacesAStaleNewFileWithoutFollowingIt) {
+TEST(InstallBinaryAt, NeverWritesThroughAFileLeftBesideTheProgram) {
   if (kWindows) GTEST_SKIP() << "symbolic links need a privilege on Windows (wine has none)";
   TestDir dir;
   const auto exe = dir.file("tarn", "old");
   const auto victim = dir.file("victim", "keep me");
-  // A ".new" left as a link must not lead the write to another file.
+  // A ".new" left by an older tarn, as a link: the install writes a file of
+  // its own and leads no write to another file.
   std::filesystem::create_symlink(victim, exe + ".new");
   Output out;
   ASSERT_TRUE(installBinaryAt(exe, "new", 0, out.get()).has_value());
   EXPECT_EQ(readFile(exe), "new");
   EXPECT_EQ(readFile(victim), "keep me");
-  EXPECT_FALSE(std::filesystem::exists(exe + ".new"));
+  EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"tarn", "tarn.new", "victim"}));
+}
+
+// Two installs never share a file: each writes one of its own, so neither
+// can remove or cut the other's (once two runs wrote the same "tarn.new",
+// one of them installed an empty program).
+TEST(InstallBinaryAt, EachInstallWritesAFileOfItsOwn) {
+  if (kWindows) GTEST_SKIP() << "the running file is moved aside there; one install at a time";
+  TestDir dir;
+  const auto exe = dir.file("tarn", "old");
+  // What another run is writing at the same moment, under the name every
+  // run once used.
+  const auto other = dir.file("tarn.new", "half of another download");
+  Output out;
+  ASSERT_TRUE(installBinaryAt(exe, "new", 0755, out.get()).has_value());
+  EXPECT_EQ(readFile(exe), "new");
+  EXPECT_EQ(readFile(other), "half of another download");
 }
 
 TEST(InstallBinaryAt, FailureLeavesTheOldExecutableAndNoNewFile) {
@@ -118,10 +142,10 @@ TEST(InstallBinaryAt, FailureLeavesTheOldExecutableAndNoNewFile) {
   Output out;
   auto got = installBinaryAt(exe, "new", 0755, out.get());
   ASSERT_FALSE(got.has_value());
-  EXPECT_TRUE(got.error().message.starts_with("rename " + exe + ".new " + exe + ": "))
-      << got.error().message;
+  EXPECT_TRUE(got.error().message.starts_with("rename " + exe + ".new-")) << got.error().message;
+  EXPECT_NE(got.error().message.find(" " + exe + ": "), std::string::npos) << got.error().message;
   EXPECT_TRUE(std::filesystem::is_directory(exe));
-  EXPECT_FALSE(std::filesystem::exists(exe + ".new"));
+  EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"tarn"});
   EXPECT_EQ(out.text(), "");
 }
 
@@ -131,7 +155,8 @@ TEST(InstallBinaryAt, MissingFolderFailsBeforeWriting) {
   Output out;
   auto got = installBinaryAt(exe, "new", 0755, out.get());
   ASSERT_FALSE(got.has_value());
-  EXPECT_TRUE(got.error().message.starts_with("open " + exe + ".new: ")) << got.error().message;
+  const std::string named = kWindows ? (dir.path() / "gone" / "tarn.new-").string() : exe + ".new-";
+  EXPECT_TRUE(got.error().message.starts_with("open " + named)) << got.error().message;
   EXPECT_EQ(out.text(), "");
 }
 

@@ -1,13 +1,15 @@
 // Installing on Windows. A running executable cannot be overwritten or
 // deleted there, but it can be renamed: the running tarn.exe moves aside to
 // tarn.exe.old, the new one takes its name, and the next start removes the
-// old file. When a step fails the new executable stays as tarn.exe.new and
-// the user is told so, never that the update was installed.
+// old file. When a step fails the new executable stays beside it (as
+// tarn.new-<random>.exe) and the user is told so, never that the update was
+// installed.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -31,18 +33,30 @@ std::string systemMessage(DWORD code) {
 
 std::string lastErrorText() { return systemMessage(::GetLastError()); }
 
-// Writes the bytes to a file that did not exist, flushed to disk.
-base::Status writeNewFile(const std::string& path, std::string_view bytes) {
-  const std::wstring name = wide(path);
-  // A stale ".new" from an earlier attempt goes first; deleting a link
-  // deletes the link, so the write never lands in another file.
-  if (::DeleteFileW(name.c_str()) == 0 && ::GetLastError() != ERROR_FILE_NOT_FOUND &&
-      ::GetLastError() != ERROR_PATH_NOT_FOUND) {
-    return base::fail("remove " + path + ": " + lastErrorText());
+// Writes the bytes to a new file beside `executable`, named after it with
+// ".new-" and a random part ("tarn.new-1234567.exe": still an .exe, so that
+// it can be run where it stands), flushed to disk. Returns its path.
+base::Result<std::string> writeNewFile(const std::string& executable, std::string_view bytes) {
+  const std::filesystem::path exe = base::pathFromUtf8(executable);
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  HANDLE h = INVALID_HANDLE_VALUE;
+  std::string path;
+  for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+    std::filesystem::path candidate = exe;
+    candidate.replace_filename(exe.stem().wstring() + L".new-" +
+                               std::to_wstring(random() % 10000000000ULL) + exe.extension().wstring());
+    path = base::utf8FromPath(candidate);
+    // CREATE_NEW fails when the name is taken (a link among them), so the
+    // file is ours alone and no write lands in another file.
+    h = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) {
+      return base::fail("open " + path + ": " + lastErrorText());
+    }
   }
-  HANDLE h = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return base::fail("open " + path + ": " + lastErrorText());
+  if (h == INVALID_HANDLE_VALUE) return base::fail("open " + path + ": no free file name");
+  const std::wstring name = wide(path);
   std::string failure;
   while (!bytes.empty() && failure.empty()) {
     DWORD written = 0;
@@ -60,7 +74,7 @@ base::Status writeNewFile(const std::string& path, std::string_view bytes) {
     ::DeleteFileW(name.c_str());
     return base::fail(std::move(failure));
   }
-  return {};
+  return path;
 }
 
 }  // namespace
@@ -85,9 +99,10 @@ base::Status installBinaryAt(const std::string& executable, std::string_view byt
   // Windows keeps only a read-only bit; the mode is worked out all the same
   // so that every platform decides it in one place.
   (void)installMode(executable, archiveMode);
-  const std::string newPath = newExecutablePath(executable);
   const std::string oldPath = oldExecutablePath(executable);
-  if (auto written = writeNewFile(newPath, bytes); !written) return written;
+  auto written = writeNewFile(executable, bytes);
+  if (!written) return base::fail(std::move(written.error()));
+  const std::string& newPath = *written;
 
   const auto staged = [&](const std::string& why) {
     return base::fail("the update is staged, not installed: " + why + ". The new version is " +

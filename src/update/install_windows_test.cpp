@@ -32,11 +32,19 @@ TEST(InstallOnWindows, StagesWhenTheRunningExecutableCannotMoveAside) {
   EXPECT_TRUE(got.error().message.starts_with("the update is staged, not installed: cannot move " +
                                               exe + " aside: "))
       << got.error().message;
-  EXPECT_TRUE(got.error().message.ends_with("The new version is " + exe + ".new; close tarn and replace " +
+  // The new version stays beside the old one under a name of its own, and
+  // the message names it.
+  std::string staged;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("tarn.new-") && name.ends_with(".exe")) staged = e.path().string();
+  }
+  ASSERT_FALSE(staged.empty());
+  EXPECT_TRUE(got.error().message.ends_with("The new version is " + staged + "; close tarn and replace " +
                                             exe + " with it."))
       << got.error().message;
   EXPECT_EQ(readFile(exe), "old program");
-  EXPECT_EQ(readFile(exe + ".new"), "new program");
+  EXPECT_EQ(readFile(staged), "new program");
   // Nothing claims success.
   EXPECT_EQ(out.text(), "");
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "base/text.hpp"
@@ -15,6 +16,7 @@
 #include "update/install.hpp"
 #include "update/platform.hpp"
 #include "update/release.hpp"
+#include "update/update_lock.hpp"
 #include "update/version.hpp"
 
 #ifndef TARN_DEFAULT_UPDATE_API_URL
@@ -37,10 +39,27 @@ struct CancelOnExit {
 
 base::Status Run(const base::Context& parent, std::string_view apiURL,
                  std::string_view currentVersion, std::string_view tag, bool checkOnly,
-                 base::Duration timeout, std::FILE* out, std::string_view caFile) {
+                 base::Duration timeout, std::FILE* out, std::string_view caFile,
+                 std::string_view executable) {
   if (apiURL.empty()) apiURL = kDefaultAPIURL;
   if (timeout <= 0) timeout = kDefaultTimeout;
   if (out == nullptr) out = stdout;
+
+  // An install takes the lock before anything else, so that a second run
+  // stops before it asks or downloads anything; a check changes nothing and
+  // takes none.
+  std::string target(executable);
+  std::optional<UpdateLock> lock;
+  if (!checkOnly) {
+    if (target.empty()) {
+      auto exe = executablePath();
+      if (!exe) return base::fail(std::move(exe.error()));
+      target = std::move(*exe);
+    }
+    auto locked = UpdateLock::acquire(target);
+    if (!locked) return base::fail(std::move(locked.error()));
+    lock.emplace(std::move(*locked));
+  }
 
   // One deadline bounds the lookup and both downloads together.
   const CancelOnExit scope{base::Context::withTimeout(parent, base::clockDuration(timeout))};
@@ -95,7 +114,7 @@ base::Status Run(const base::Context& parent, std::string_view apiURL,
   if (auto verified = verifyChecksum(file->path(), archive->Name, *expected); !verified) return verified;
   auto binary = extractBinary(file->path(), archive->Name);
   if (!binary) return base::fail(std::move(binary.error()));
-  if (auto installed = installBinary(binary->bytes, binary->mode, out); !installed) {
+  if (auto installed = installBinaryAt(target, binary->bytes, binary->mode, out); !installed) {
     return installed;
   }
   fmt::print(out, "updated tarn to {}\n", latest);

@@ -24,9 +24,13 @@ inline constexpr base::Duration kDefaultTimeout = 60 * base::kSecond;
 // `apiURL` means kDefaultAPIURL, a `timeout` of zero or less 60 seconds, a
 // null `out` standard output; progress lines go to `out`, failures are
 // returned. `caFile` names a PEM bundle trusted instead of the system's
-// certificates (empty: see net::trustSettings).
+// certificates (empty: see net::trustSettings). `executable` is the program
+// replaced, empty for the running one (executablePath). An install holds
+// UpdateLock on it from the start, so that a second run fails at once with
+// "another tarn update is running".
 base::Status Run(const base::Context& ctx, std::string_view apiURL,
                  std::string_view currentVersion, std::string_view tag, bool checkOnly,
-                 base::Duration timeout, std::FILE* out, std::string_view caFile = {});
+                 base::Duration timeout, std::FILE* out, std::string_view caFile = {},
+                 std::string_view executable = {});
 
 }  // namespace tarn::update
