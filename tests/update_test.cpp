@@ -5,6 +5,7 @@
 #include <archive_entry.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -195,6 +196,24 @@ TEST_F(UpdateCommand, InstallsTheReleaseOverTheRunningCopy) {
     ASSERT_EQ(seen.size(), 1U) << path;
     EXPECT_FALSE(seen[0].has("Accept")) << path;
   }
+}
+
+// A private program stays private, and (when root updates it) its owner's.
+TEST_F(UpdateCommand, KeepsTheProgramsModeAndOwner) {
+  publish(checksums_, archive_);
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kUser = 65534;
+  if (root) {
+    ASSERT_EQ(::chown(exe_.c_str(), kUser, kUser), 0);
+  }
+  fs::permissions(exe_, fs::perms(0700));
+  const auto r = tarn(withAPI({}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(exe_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777U, 0700U);
+  EXPECT_EQ(st.st_uid, root ? kUser : ::geteuid());
+  EXPECT_EQ(runChild({exe_.string()}, baseEnv()).out, kNewOutput);
 }
 
 TEST_F(UpdateCommand, ThroughASymbolicLinkTheTargetIsReplaced) {

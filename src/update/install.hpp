@@ -14,8 +14,10 @@ namespace tarn::update {
 base::Result<std::string> executablePath();
 
 // The permission bits for the new executable: those of the running
-// executable (low nine bits) when it can be examined, else the archive's
-// (0755 when it records none), with the three execute bits added.
+// executable (low nine bits, as they are) when it can be examined, else the
+// archive's (0755 when it records none) with the three execute bits added.
+// Where the system has owners and the update runs as root, the new file
+// also keeps the old one's owner and group.
 unsigned int installMode(const std::string& executable, unsigned int archiveMode);
 
 // Where Windows moves the running executable aside: its path followed by ".old".

@@ -123,6 +123,13 @@ base::Status installBinaryAt(const std::string& executable, std::string_view byt
   if (!created) return base::fail(std::move(created.error()));
   StagedFile& staged = *created;
   const std::string& newPath = staged.path();
+  // Root would otherwise hand a program that belongs to someone else over
+  // to root. Changing the owner comes before the mode, which it may clear.
+  struct stat old {};
+  if (::geteuid() == 0 && ::stat(executable.c_str(), &old) == 0 &&
+      ::fchown(staged.fd(), old.st_uid, old.st_gid) != 0) {
+    return base::fail(fmt::format("chown {}: {}", newPath, errnoText(errno)));
+  }
   if (::fchmod(staged.fd(), static_cast<mode_t>(mode)) != 0) {
     return base::fail(fmt::format("chmod {}: {}", newPath, errnoText(errno)));
   }

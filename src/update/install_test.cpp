@@ -19,7 +19,7 @@ namespace {
 using base::testing::kWindows;
 using base::testing::TestDir;
 
-TEST(InstallMode, TakesTheRunningExecutablesBits) {
+TEST(InstallMode, KeepsTheRunningExecutablesBits) {
   if (kWindows) GTEST_SKIP() << "Windows files have no permission bits to take";
   TestDir dir;
   struct Case {
@@ -29,9 +29,10 @@ TEST(InstallMode, TakesTheRunningExecutablesBits) {
     unsigned int want;
   };
   const std::vector<Case> cases = {
-      {"already executable", 0755, 0644, 0755},
-      {"execute bits added", 0640, 0755, 0751},
-      {"private file", 0700, 0, 0711},
+      {"for everyone", 0755, 0644, 0755},
+      {"owner and group", 0750, 0755, 0750},
+      {"private", 0700, 0, 0700},
+      {"run but not read by others", 0711, 0644, 0711},
       {"special bits dropped", 04755, 0, 0755},
   };
   for (const auto& c : cases) {
@@ -89,7 +90,7 @@ TEST(InstallBinaryAt, ReplacesTheExecutableInOneStep) {
   } else {
     struct stat st {};
     ASSERT_EQ(::stat(exe.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777U, 0751U);
+    EXPECT_EQ(st.st_mode & 07777U, 0750U);
   }
   // Nothing of the install is left beside the program.
   const std::vector<std::string> left =
