@@ -271,6 +271,9 @@ TEST(Cli, CommandLine) {
       "tarn: parse config <home>/.config/tarn/config.json: cannot decode number into config "
       "field url of type string\n";
   const std::string none;
+  const std::string kNoFolder =
+      "tarn: find user config directory: neither $XDG_CONFIG_HOME nor $HOME are defined\n"
+      "tarn: hint: name a settings file with --config PATH or TARN_CONFIG\n";
   // What `tarn help` prints. The "help" row holds its exact lines; the rows
   // that show the usage after an error or for a help flag compare with this.
   const std::string usage = runTarn({"help"}, {}, fs::temp_directory_path().string()).out;
@@ -392,8 +395,19 @@ TEST(Cli, CommandLine) {
        configHelp("<home>"), none, 0},
       {"config help without a home", {"config", "help"}, {{"HOME", ""}}, {},
        configHelp("<user-config-dir>/tarn/config.json"), none, 0},
-      {"config path without a home", {"config", "path"}, {{"HOME", ""}}, {}, none,
-       "tarn: find user config directory: neither $XDG_CONFIG_HOME nor $HOME are defined\n", 1},
+      // Without a home (a service's environment) the commands that read the
+      // settings run on the defaults; the ones that need the folder say so.
+      {"config path without a home", {"config", "path"}, {{"HOME", ""}}, {}, none, kNoFolder, 1},
+      {"config init without a home", {"config", "init"}, {{"HOME", ""}}, {}, none, kNoFolder, 1},
+      {"config set without a home", {"config", "set", "url", "x"}, {{"HOME", ""}}, {}, none,
+       kNoFolder, 1},
+      {"config show without a home", {"config", "show"}, {{"HOME", ""}}, {},
+       "no settings file (find user config directory: neither $XDG_CONFIG_HOME nor $HOME are "
+       "defined)\n" + kDefaultFile, none, 0},
+      {"--once without a home reaches the client", {"--once", "--timeout", "1s", "--url", url},
+       {{"HOME", ""}}, {}, none, "tarn: common:getNodes: ", 1, {}, true},
+      {"a named file that cannot be read is an error without a home too", {"--once", "--url", url},
+       {{"HOME", ""}, {"TARN_CONFIG", "/"}}, {}, none, "tarn: read config /: ", 1, {}, true},
       {"tilde without a home", {"config", "show"}, {{"HOME", ""}, {"TARN_CONFIG", "~/c.json"}}, {},
        none, "tarn: find home directory: $HOME is not defined\n", 1},
       {"config path", {"config", "path", "extra"}, {}, {}, kDefaultPath + "\n", none, 0},

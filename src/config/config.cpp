@@ -73,12 +73,26 @@ base::Result<std::string> expandHome(std::string_view path) {
   return joinPath(*home, path.substr(2));
 }
 
-base::Result<std::string> Path() {
+namespace {
+
+// The settings file TARN_CONFIG names (--config sets it too), trimmed; empty
+// when none is named.
+std::string namedPath() {
   const std::string env = base::getEnv("TARN_CONFIG").value_or(std::string());
-  const std::string_view fromEnv = base::trimSpace(env);
-  if (!fromEnv.empty()) return expandHome(fromEnv);
+  return std::string(base::trimSpace(env));
+}
+
+}  // namespace
+
+base::Result<std::string> Path() {
+  const std::string named = namedPath();
+  if (!named.empty()) return expandHome(named);
   auto dir = userConfigDir();
-  if (!dir) return base::fail(base::wrap("find user config directory", dir.error()));
+  if (!dir) {
+    base::Error err = base::wrap("find user config directory", dir.error());
+    err.hint = "name a settings file with --config PATH or TARN_CONFIG";
+    return base::fail(std::move(err));
+  }
   return joinPath(joinPath(*dir, "tarn"), "config.json");
 }
 
@@ -141,7 +155,13 @@ base::Result<std::string> saveAt(const std::string& path, const Config& cfg) {
 
 LoadResult Load() {
   auto path = Path();
-  if (!path) return LoadResult{Defaults(), {}, base::fail(path.error())};
+  if (!path) {
+    // With no file named and no folder to look in (a service started without
+    // a home), there is no file to read: the defaults hold, as for a missing
+    // file. A named file that cannot be found stays an error.
+    if (namedPath().empty()) return LoadResult{Defaults(), {}, {}};
+    return LoadResult{Defaults(), {}, base::fail(path.error())};
+  }
   return loadAt(*path);
 }
 

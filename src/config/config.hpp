@@ -68,7 +68,8 @@ base::Duration refreshInterval(base::Duration requested);
 Config Defaults();
 
 // The settings-file path: TARN_CONFIG (trimmed, "~" expanded) when set, else
-// <user config dir>/tarn/config.json.
+// <user config dir>/tarn/config.json. Without a user config directory the
+// error's hint tells how to name a file.
 base::Result<std::string> Path();
 
 // What Load found. `path` is empty only when Path failed.
@@ -78,7 +79,10 @@ struct LoadResult {
   base::Status status;
 };
 
-// Reads the settings file over the defaults; a missing file gives the defaults.
+// Reads the settings file over the defaults; a missing file gives the
+// defaults, and so does a missing user config directory when TARN_CONFIG
+// names no file (then `path` is empty and the status is good). Save and Edit
+// still need the path.
 LoadResult Load();
 
 // Validates and writes the record; returns the path written.

@@ -142,6 +142,18 @@ TEST_F(ConfigTest, PathWithoutHome) {
   auto got = Path();
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().message, "find user config directory: " + noConfigDir);
+  EXPECT_EQ(got.error().hint, "name a settings file with --config PATH or TARN_CONFIG");
+
+  // Reading goes on without a file, as for a missing one; writing needs the folder.
+  const LoadResult unnamed = Load();
+  EXPECT_EQ(unnamed.path, "");
+  EXPECT_EQ(unnamed.config, Defaults());
+  EXPECT_TRUE(unnamed.status.has_value());
+  for (const auto& written :
+       {Save(Defaults()), Edit([](const LoadResult& l) -> base::Result<Config> { return l.config; })}) {
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().message, "find user config directory: " + noConfigDir);
+  }
 
   base::testing::setEnv("TARN_CONFIG", "~/cfg.json");
   got = Path();

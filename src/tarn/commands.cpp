@@ -46,7 +46,13 @@ base::Status configShow() {
   if (!shown.APIKey.empty()) shown.APIKey = "********";
   // Header values are credentials as much as the key is.
   for (auto& [name, value] : shown.Headers) value = "********";
-  return writeText(stdout, fmt::format("{}\n{}\n", loaded.path, config::encode(shown)));
+  std::string where = loaded.path;
+  if (where.empty()) {
+    // No folder to keep a file in: what is shown are the defaults.
+    const auto path = config::Path();
+    where = "no settings file (" + (path ? *path : path.error().message) + ")";
+  }
+  return writeText(stdout, fmt::format("{}\n{}\n", where, config::encode(shown)));
 }
 
 base::Status configInit(std::span<const std::string> args) {
