@@ -65,7 +65,7 @@ const std::string kHelp =
     "  tarn --sheet\n"
     "  tarn --line --ascii --no-color\n"
     "  tarn --once --json\n"
-    "  tarn check --offline-critical 3 --disk-warning 90\n"
+    "  tarn check --offline-critical 2 --disk-warning 90\n"
     "  tarn version\n"
     "  tarn update --check\n"
     "  tarn config init\n"

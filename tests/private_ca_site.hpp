@@ -115,6 +115,10 @@ class PrivateCASite {
         result = "[]";
       } else if (req.body.find("\"rpc.version\"") != std::string::npos) {
         result = R"("2.0")";
+      } else if (req.body.find("\"common:getNodes\"") != std::string::npos) {
+        result = R"({"n1":{"uuid":"n1","name":"one"}})";
+      } else if (req.body.find("\"common:getNodesLatestStatus\"") != std::string::npos) {
+        result = R"({"n1":{"client":"n1","online":true}})";
       }
       res.set_content(R"({"jsonrpc":"2.0","id":1,"result":)" + result + "}", "application/json");
     });

@@ -10,23 +10,20 @@
 
 #include "base/time.hpp"
 #include "komari/snapshot.hpp"
+#include "tarn/check_range.hpp"
 
 namespace tarn::cli {
 
-// The states in the plug-in order; each one's value is its exit status.
-enum class CheckState { ok = 0, warning = 1, critical = 2, unknown = 3 };
-
-// The levels at which a state is reached; absent means never.
+// The levels at which a state is reached, in the monitoring-plugins range
+// syntax; an absent threshold is never reached.
 struct CheckLimits {
-  std::optional<std::int64_t> offlineWarning = 1;  // offline visible servers
-  std::optional<std::int64_t> offlineCritical{};
-  std::optional<double> cpuWarning{};  // percent used on any online server
-  std::optional<double> cpuCritical{};
-  std::optional<double> ramWarning{};
-  std::optional<double> ramCritical{};
-  std::optional<double> diskWarning{};
-  std::optional<double> diskCritical{};
-  std::optional<base::Duration> expiryWarning{};  // time left of a paid server's period
+  // Offline visible servers; by default any offline server warns.
+  Thresholds offline{.warning = ThresholdRange{.text = "0"}};
+  Thresholds cpu{};  // percent used, of each online server
+  Thresholds ram{};
+  Thresholds disk{};
+  // A paid server expiring within this time (or expired).
+  std::optional<base::Duration> expiryWarning{};
   std::optional<base::Duration> expiryCritical{};
 };
 
@@ -37,7 +34,8 @@ struct CheckResult {
 
 // The check of `snap` against `limits` at `now`: the state, the servers and
 // figures that reached it (at most five names a kind, then "and N more") and
-// the performance data.
+// the performance data. Each figure is rated as printed, so that a reader of
+// the performance data reaches the same state. No servers at all is UNKNOWN.
 CheckResult evaluateCheck(const komari::Snapshot& snap, const CheckLimits& limits,
                           base::Time now);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -43,31 +44,12 @@ base::Error badValue(std::string_view flag, std::string_view value, std::string_
   return base::Error(fmt::format("invalid value {} for flag -{}: {}", base::quote(value), flag, want));
 }
 
-// An empty text leaves the level unset.
-base::Result<std::optional<std::int64_t>> count(std::string_view flag, std::string_view text) {
+// A threshold in the range syntax; an empty text leaves it unset.
+base::Result<std::optional<ThresholdRange>> range(std::string_view flag, std::string_view text) {
   if (text.empty()) return std::nullopt;
-  std::int64_t n = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || end != text.data() + text.size() || n < 1) {
-    return std::unexpected(badValue(flag, text, "want a whole number of servers, 1 or more"));
-  }
-  return n;
-}
-
-base::Result<std::optional<double>> percent(std::string_view flag, std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  // strtod, not from_chars: not every standard library reads floating point
-  // with the latter. Its extras (blanks, signs, hex, "inf") are refused first.
-  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= '0' && c <= '9') || c == '.';
-  });
-  const std::string copy(text);
-  char* end = nullptr;
-  const double p = plain ? std::strtod(copy.c_str(), &end) : -1;
-  if (!plain || end != copy.c_str() + copy.size() || p > 100) {
-    return std::unexpected(badValue(flag, text, "want a percentage from 0 to 100"));
-  }
-  return p;
+  auto r = parseThresholdRange(text);
+  if (!r) return std::unexpected(badValue(flag, text, r.error().message));
+  return std::move(*r);
 }
 
 // A duration text, with days ("7d", "1d12h") allowed in front, as billing
@@ -101,21 +83,21 @@ base::Status readLevel(std::optional<T>& into, std::string_view flag, const std:
                   Parse parse) {
   auto got = parse(flag, text);
   if (!got) return base::fail(std::move(got.error()));
-  into = *got;
+  into = std::move(*got);
   return {};
 }
 
 base::Result<CheckLimits> limitsOf(const CheckFlags& f) {
   CheckLimits l;
   const base::Status results[] = {
-      readLevel(l.offlineWarning, "offline-warning", f.offlineWarning, count),
-      readLevel(l.offlineCritical, "offline-critical", f.offlineCritical, count),
-      readLevel(l.cpuWarning, "cpu-warning", f.cpuWarning, percent),
-      readLevel(l.cpuCritical, "cpu-critical", f.cpuCritical, percent),
-      readLevel(l.ramWarning, "ram-warning", f.ramWarning, percent),
-      readLevel(l.ramCritical, "ram-critical", f.ramCritical, percent),
-      readLevel(l.diskWarning, "disk-warning", f.diskWarning, percent),
-      readLevel(l.diskCritical, "disk-critical", f.diskCritical, percent),
+      readLevel(l.offline.warning, "offline-warning", f.offlineWarning, range),
+      readLevel(l.offline.critical, "offline-critical", f.offlineCritical, range),
+      readLevel(l.cpu.warning, "cpu-warning", f.cpuWarning, range),
+      readLevel(l.cpu.critical, "cpu-critical", f.cpuCritical, range),
+      readLevel(l.ram.warning, "ram-warning", f.ramWarning, range),
+      readLevel(l.ram.critical, "ram-critical", f.ramCritical, range),
+      readLevel(l.disk.warning, "disk-warning", f.diskWarning, range),
+      readLevel(l.disk.critical, "disk-critical", f.diskCritical, range),
       readLevel(l.expiryWarning, "expiry-warning", f.expiryWarning, period),
       readLevel(l.expiryCritical, "expiry-critical", f.expiryCritical, period),
   };
@@ -146,17 +128,17 @@ void printCheckHelp(std::FILE* out) {
       "\n"
       "Prints one line, \"KOMARI <STATE> - <summary> | <performance data>\", and exits\n"
       "with 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN (the server could not be read,\n"
-      "or a flag is wrong).\n"
+      "a flag is wrong, or there is no server to check).\n"
       "\n"
       "Flags:\n"
-      "  --offline-warning N    WARNING when N or more servers are offline (default 1)\n"
-      "  --offline-critical N   CRITICAL when N or more servers are offline\n"
-      "  --cpu-warning P        WARNING when an online server's CPU use reaches P percent\n"
-      "  --cpu-critical P       CRITICAL when an online server's CPU use reaches P percent\n"
-      "  --ram-warning P        WARNING when an online server's memory use reaches P percent\n"
-      "  --ram-critical P       CRITICAL when an online server's memory use reaches P percent\n"
-      "  --disk-warning P       WARNING when an online server's disk use reaches P percent\n"
-      "  --disk-critical P      CRITICAL when an online server's disk use reaches P percent\n"
+      "  --offline-warning R    WARNING when the offline count is outside R (default 0)\n"
+      "  --offline-critical R   CRITICAL when the offline count is outside R\n"
+      "  --cpu-warning R        WARNING when an online server's CPU percent is outside R\n"
+      "  --cpu-critical R       CRITICAL when an online server's CPU percent is outside R\n"
+      "  --ram-warning R        WARNING when an online server's memory percent is outside R\n"
+      "  --ram-critical R       CRITICAL when an online server's memory percent is outside R\n"
+      "  --disk-warning R       WARNING when an online server's disk percent is outside R\n"
+      "  --disk-critical R      CRITICAL when an online server's disk percent is outside R\n"
       "  --expiry-warning D     WARNING when a paid server expires within D, for example 14d\n"
       "  --expiry-critical D    CRITICAL when a paid server expires within D\n"
       "  --url URL              Komari base URL\n"
@@ -167,9 +149,14 @@ void printCheckHelp(std::FILE* out) {
       "  --ca-file PATH         trust the certificate authorities in this PEM file\n"
       "  --header 'N: V'        add a header to every request to the site (repeatable)\n"
       "\n"
+      "Ranges follow the monitoring-plugins rules: N is 0 to N, N: is N or more, ~:N\n"
+      "is N or less, M:N is M to N, ends included. A figure outside the range reaches\n"
+      "the state; with @ in front (@M:N), a figure inside it does.\n"
+      "\n"
       "Examples:\n"
       "  tarn check --url https://komari.example.com\n"
-      "  tarn check --offline-critical 3 --cpu-warning 90 --disk-critical 95\n"
+      "  tarn check --offline-critical 2 --cpu-warning 90 --disk-critical 95\n"
+      "  tarn check --offline-warning 1 --offline-critical 3 --ram-warning 10:90\n"
       "  tarn check --expiry-warning 14d --expiry-critical 3d\n";
   fmt::print(out, "{}", text);
 }
@@ -189,7 +176,7 @@ int runCheck(std::span<const std::string> args) {
   flags.textFlag("filter", &f.filter, s.cfg.Filter, "check only the servers that match");
   flags.textFlag("ca-file", &f.caFile, s.cfg.CAFile, "PEM bundle of certificate authorities");
   flags.listFlag("header", &f.headers, "extra `Name: value` header for every request");
-  flags.textFlag("offline-warning", &f.offlineWarning, "1", "offline servers for WARNING");
+  flags.textFlag("offline-warning", &f.offlineWarning, "0", "offline servers for WARNING");
   flags.textFlag("offline-critical", &f.offlineCritical, "", "offline servers for CRITICAL");
   flags.textFlag("cpu-warning", &f.cpuWarning, "", "CPU percent for WARNING");
   flags.textFlag("cpu-critical", &f.cpuCritical, "", "CPU percent for CRITICAL");
@@ -225,7 +212,11 @@ int runCheck(std::span<const std::string> args) {
   if (!view) return emit(unknownCheck(view.error().message));
   auto fetched = fetchOnce(*client, f.timeout);
   if (!fetched) return emit(unknownCheck(fetched.error().message));
+  // Nothing to check is no good news: the site lost its servers, or the
+  // filter is wrong.
+  if (fetched->Nodes.empty()) return emit(unknownCheck("no servers"));
   const komari::Snapshot snap = komari::applyView(std::move(*fetched), *view);
+  if (snap.Nodes.empty()) return emit(unknownCheck("no servers match the filter"));
   return emit(evaluateCheck(snap, *limits, base::now()));
 }
 

@@ -51,14 +51,14 @@ constexpr std::array kUpdateFlags = {
 };
 
 constexpr std::array kCheckFlags = {
-    FlagEntry{"offline-warning", "N", "WARNING when N or more servers are offline"},
-    FlagEntry{"offline-critical", "N", "CRITICAL when N or more servers are offline"},
-    FlagEntry{"cpu-warning", "P", "WARNING at this CPU percent"},
-    FlagEntry{"cpu-critical", "P", "CRITICAL at this CPU percent"},
-    FlagEntry{"ram-warning", "P", "WARNING at this memory percent"},
-    FlagEntry{"ram-critical", "P", "CRITICAL at this memory percent"},
-    FlagEntry{"disk-warning", "P", "WARNING at this disk percent"},
-    FlagEntry{"disk-critical", "P", "CRITICAL at this disk percent"},
+    FlagEntry{"offline-warning", "RANGE", "WARNING when the offline count is outside RANGE"},
+    FlagEntry{"offline-critical", "RANGE", "CRITICAL when the offline count is outside RANGE"},
+    FlagEntry{"cpu-warning", "RANGE", "WARNING when a CPU percent is outside RANGE"},
+    FlagEntry{"cpu-critical", "RANGE", "CRITICAL when a CPU percent is outside RANGE"},
+    FlagEntry{"ram-warning", "RANGE", "WARNING when a memory percent is outside RANGE"},
+    FlagEntry{"ram-critical", "RANGE", "CRITICAL when a memory percent is outside RANGE"},
+    FlagEntry{"disk-warning", "RANGE", "WARNING when a disk percent is outside RANGE"},
+    FlagEntry{"disk-critical", "RANGE", "CRITICAL when a disk percent is outside RANGE"},
     FlagEntry{"expiry-warning", "DURATION", "WARNING when a paid server expires within this"},
     FlagEntry{"expiry-critical", "DURATION", "CRITICAL when a paid server expires within this"},
     FlagEntry{"filter", "TEXT", "check only the servers that match TEXT"},

@@ -49,7 +49,7 @@ void printHelp(std::FILE* out) {
       "  tarn --sheet\n"
       "  tarn --line --ascii --no-color\n"
       "  tarn --once --json\n"
-      "  tarn check --offline-critical 3 --disk-warning 90\n"
+      "  tarn check --offline-critical 2 --disk-warning 90\n"
       "  tarn version\n"
       "  tarn update --check\n"
       "  tarn config init\n"

@@ -44,11 +44,11 @@ read -r url <&"${SIM[0]}"
 check_ "--once --json from the prefix" \
   bash -c "[ \"\$('$prefix/bin/tarn' --once --json --url '$url' | jq .total)\" = 10 ]"
 set +e
-line=$("$prefix/bin/tarn" check --url "$url" --offline-critical 3)
+line=$("$prefix/bin/tarn" check --url "$url" --offline-critical 2)
 status=$?
 set -e
 check_ "tarn check from the prefix" test "$status" = 2
-check_ "tarn check says CRITICAL" bash -c "[[ '$line' == 'KOMARI CRITICAL - 7/10 online; offline: '* ]]"
+check_ "tarn check says CRITICAL" bash -c "[[ '$line' == 'KOMARI CRITICAL - 7/10 online - offline: '* ]]"
 
 # The manual page renders without a warning, and it lists every flag of the help.
 page=$prefix/share/man/man1/tarn.1
