@@ -394,7 +394,7 @@ TEST(Once, BadExtraHeadersAreRefused) {
   };
   const Case cases[] = {
       {{"--header", "Bad Name: x"},
-       "tarn: invalid header name \"Bad Name\": a name is letters, digits and !#$%&'*+-.^_`|~\n"},
+       "tarn: invalid header name \"Bad…\": a name is letters, digits and !#$%&'*+-.^_`|~\n"},
       {{"--header", "X-Token: a\x01" "b"},
        "tarn: invalid value for header \"X-Token\": it contains a line break or another control "
        "character\n"},
@@ -403,10 +403,12 @@ TEST(Once, BadExtraHeadersAreRefused) {
       {{"--header", "authorization: Basic eDp5", "--api-key", "k"},
        "tarn: header \"Authorization\" cannot be used together with an API key\n"},
       {{"--header", "X-\x7f" "Bad: x"},
-       "tarn: invalid header name \"X-\\x7fBad\": a name is letters, digits and !#$%&'*+-.^_`|~\n"},
+       "tarn: invalid header name \"X-…\": a name is letters, digits and !#$%&'*+-.^_`|~\n"},
       {{"--header", ": x"},
        "tarn: invalid header name \"\": a name is letters, digits and !#$%&'*+-.^_`|~\n"},
-      {{"--header", "no colon"}, "tarn: invalid --header \"no colon\": want \"Name: value\"\n"},
+      {{"--header", "no colon"}, "tarn: invalid --header: want \"Name: value\"\n"},
+      {{"--header", "X-A: a", "--header", "no colon"},
+       "tarn: invalid --header (number 2 of 2): want \"Name: value\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args[1]);
@@ -419,6 +421,52 @@ TEST(Once, BadExtraHeadersAreRefused) {
   EXPECT_EQ(sim.requests(), 0);
   // Authorization of the proxy's own is fine without an API key.
   EXPECT_EQ(runTarn({"--once", "--url", sim.url(), "--header", "Authorization: Basic eDp5"}).status, 0);
+}
+
+// A mistyped header is reported by its name, never with its value, which
+// is a credential: a monitoring engine stores what the check prints, and a
+// terminal's scrollback keeps the rest. Every command, every source.
+TEST(Once, MistypedHeadersKeepTheirValuesOut) {
+  SimProcess sim({"--nodes", "3"});
+  const tarn::base::testing::TestDir dir;
+  const std::string badName = dir.file("name.json", R"({"headers":{"X-Token=SUPER:SECRET":"v"}})");
+  const std::string badValue =
+      dir.file("value.json", R"({"headers":{"X-Token":"SUPERSECRET\u0001"}})");
+  struct Source {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string message;
+  };
+  const Source sources[] = {
+      {{"--header", "X-Token=SUPERSECRET"}, {}, "invalid --header: want \"Name: value\""},
+      {{"--header", "X-Token SUPER:SECRET"}, {},
+       "invalid header name \"X-Token…\": a name is letters, digits and !#$%&'*+-.^_`|~"},
+      {{}, {"TARN_HEADER=X-Token=SUPERSECRET"}, "invalid TARN_HEADER: want \"Name: value\""},
+      {{"--config", badName}, {},
+       "invalid header name \"X-Token…\": a name is letters, digits and !#$%&'*+-.^_`|~"},
+      {{"--config", badValue}, {},
+       "invalid value for header \"X-Token\": it contains a line break or another control "
+       "character"},
+  };
+  const std::vector<std::string> commands[] = {{"--once"}, {"--once", "--json"}, {"check"}, {}};
+  for (const Source& source : sources) {
+    for (const auto& command : commands) {
+      std::vector<std::string> args = command;
+      args.insert(args.end(), {"--url", sim.url()});
+      args.insert(args.end(), source.args.begin(), source.args.end());
+      SCOPED_TRACE(::testing::PrintToString(args));
+      const ChildResult r = runTarn(args, source.env);
+      EXPECT_THAT(r.out + r.err, Not(HasSubstr("SECRET")));
+      if (!command.empty() && command.front() == "check") {
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.out, "KOMARI UNKNOWN - " + source.message + "\n");
+      } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tarn: " + source.message + "\n");
+      }
+    }
+  }
+  EXPECT_EQ(sim.requests(), 0);
 }
 
 }  // namespace

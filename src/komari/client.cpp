@@ -168,7 +168,7 @@ base::Result<std::vector<std::string>> headerLines(const ClientOptions& options,
     const std::string_view name = base::trimSpace(rawName);
     const std::string_view value = base::trimSpace(rawValue);
     if (!net::isHeaderName(name)) {
-      return base::fail("invalid header name " + base::quote(name) +
+      return base::fail("invalid header name " + net::shownHeaderName(name) +
                         ": a name is letters, digits and !#$%&'*+-.^_`|~");
     }
     if (net::hasControl(value)) {

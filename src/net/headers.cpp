@@ -10,12 +10,25 @@ bool headerLineIsSafe(std::string_view line) {
   return line.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-bool isHeaderName(std::string_view name) {
+namespace {
+
+bool isTokenChar(char c) {
   constexpr std::string_view kMarks = "!#$%&'*+-.^_`|~";
-  return !name.empty() && std::all_of(name.begin(), name.end(), [&](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           kMarks.find(c) != std::string_view::npos;
-  });
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         kMarks.find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool isHeaderName(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), isTokenChar);
+}
+
+std::string shownHeaderName(std::string_view name) {
+  const auto bad = std::find_if_not(name.begin(), name.end(), isTokenChar);
+  if (bad == name.end()) return base::quote(name);
+  return base::quote(std::string(name.substr(0, static_cast<std::size_t>(bad - name.begin()))) +
+                     "…");
 }
 
 bool hasControl(std::string_view text) {

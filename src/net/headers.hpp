@@ -17,6 +17,12 @@ bool headerLineIsSafe(std::string_view line);
 // !#$%&'*+-.^_`|~), the only form a header name may take.
 bool isHeaderName(std::string_view name);
 
+// How an error names a header whose name is not a token: the name up to its
+// first character that cannot be in one, then "…" when cut there. A user
+// who typed "=" or a blank for the colon has the value after it, and an
+// error message must not carry that.
+std::string shownHeaderName(std::string_view name);
+
 // True when `text` holds a control character (below 0x20, or DEL).
 bool hasControl(std::string_view text);
 

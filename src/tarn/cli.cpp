@@ -186,13 +186,21 @@ base::Result<SiteAccess> siteAccess(const config::Config& cfg, const std::string
     out.headers.emplace_back(std::move(name), std::move(value));
   };
   for (const auto& [name, value] : cfg.Headers) put(name, value);
-  std::vector<std::pair<std::string, std::string>> lines;  // where each came from, and the line
+  // Where each line came from, and the line.
+  std::vector<std::pair<std::string, std::string>> lines;
   if (std::string v = env("TARN_HEADER"); !v.empty()) lines.emplace_back("TARN_HEADER", v);
-  for (const auto& h : headerFlags) lines.emplace_back("--header", h);
+  for (std::size_t i = 0; i < headerFlags.size(); ++i) {
+    lines.emplace_back(headerFlags.size() == 1
+                           ? std::string("--header")
+                           : fmt::format("--header (number {} of {})", i + 1, headerFlags.size()),
+                       headerFlags[i]);
+  }
   for (const auto& [from, line] : lines) {
     const auto colon = line.find(':');
+    // Without a colon nothing tells the name from the value, so the message
+    // quotes none of the line: it is often a credential.
     if (colon == std::string::npos) {
-      return base::fail(fmt::format("invalid {} {}: want \"Name: value\"", from, base::quote(line)));
+      return base::fail(fmt::format("invalid {}: want \"Name: value\"", from));
     }
     put(std::string(base::trimSpace(std::string_view(line).substr(0, colon))),
         std::string(base::trimSpace(std::string_view(line).substr(colon + 1))));

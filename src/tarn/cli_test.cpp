@@ -146,7 +146,7 @@ TEST_F(EnvTest, SiteAccessLayersHeaders) {
   base::testing::setEnv("TARN_HEADER", "no colon here");
   const auto bad = siteAccess(cfg, "", {});
   ASSERT_FALSE(bad.has_value());
-  EXPECT_EQ(bad.error().message, "invalid TARN_HEADER \"no colon here\": want \"Name: value\"");
+  EXPECT_EQ(bad.error().message, "invalid TARN_HEADER: want \"Name: value\"");
 }
 
 }  // namespace
