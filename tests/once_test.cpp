@@ -337,6 +337,38 @@ TEST(Once, HintsNeverShowThePasswordOfTheURL) {
   }
 }
 
+TEST(Once, AKeyOverPlainHTTPToAnotherHostIsWarnedOf) {
+  SimProcess sim({"--nodes", "3", "--api-key", kKey});
+  const std::string port = std::to_string(sim.port());
+  // libcurl takes every name under "localhost." to this machine itself, so a
+  // name there stands in for another host without leaving it; only
+  // "localhost" and loopback literals count as this machine for the warning.
+  const std::string remote = "http://komari.localhost:" + port;
+  const std::string warning =
+      "tarn: warning: the API key goes to komari.localhost over plain http, readable by anyone "
+      "on the way; use an https:// URL\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"--once", {"--once", "--url", remote, "--api-key", kKey}, warning},
+      {"--json", {"--once", "--json", "--url", remote, "--api-key", kKey}, warning},
+      {"check", {"check", "--url", remote, "--api-key", kKey}, warning},
+      {"no key", {"--once", "--url", remote}, ""},
+      {"localhost", {"--once", "--url", "http://LocalHost:" + port, "--api-key", kKey}, ""},
+      {"an IPv4 loopback literal", {"--once", "--url", sim.url(), "--api-key", kKey}, ""},
+      {"a short IPv4 loopback literal", {"--once", "--url", "http://127.1:" + port, "--api-key", kKey},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChildResult r = runTarn(c.args);
+    EXPECT_NE(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST(Once, APIKeyWithControlCharactersIsRefused) {
   SimProcess sim({"--nodes", "3"});
   for (const char* key : {"abc\r\nX-Injected: 1", "abc\x01" "def", "tab\tinside"}) {

@@ -181,6 +181,20 @@ TEST_F(Screen, TooSmallConsoleShowsTheNotice) {
   EXPECT_EQ(exitStatus(), 0);
 }
 
+TEST_F(Screen, AKeyOverPlainHTTPEndsTheContextLine) {
+  tarn::testing::SimProcess sim({"--nodes", "6", "--api-key", "screen-key"});
+  // libcurl takes names under "localhost." to this machine; for the warning
+  // such a name is another host.
+  const std::string remote = "http://komari.localhost:" + std::to_string(sim.port());
+  TmuxSession tmux(command(remote, "--api-key screen-key --sort name"), 120, 30);
+  ASSERT_TRUE(tmux.started());
+  const std::string s = tmux.waitFor([](const std::string& x) { return has(x, "RPC 2.0"); });
+  const std::string context = rowWith(s, "RPC 2.0");
+  EXPECT_EQ(context.substr(context.find("SORT")), "SORT name  KEY OVER HTTP") << s;
+  tmux.type("q");
+  EXPECT_EQ(exitStatus(), 0);
+}
+
 TEST_F(Screen, ResizeRedrawsAtOnce) {
   tarn::testing::SimProcess sim({"--nodes", "6"});
   const auto names = nodeNames(sim.url());

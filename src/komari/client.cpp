@@ -46,6 +46,7 @@ struct Client::Impl {
   std::vector<std::string> extraHeaders;  // whole lines, sent with every request
   base::Duration timeout = 0;  // named in the hint of a time-out
   bool schemeAssumed = false;  // the URL was given without a scheme
+  bool plainRemote = false;    // http to a host that is not this machine
   ExchangeFunc transport;
 
   Attempt attempt(std::string_view what, std::string_view url) const {
@@ -114,6 +115,7 @@ Client& Client::operator=(Client&&) noexcept = default;
 const std::string& Client::BaseURL() const { return impl_->baseURL; }
 const std::string& Client::DisplayURL() const { return impl_->displayURL; }
 bool Client::HasAPIKey() const { return !impl_->apiKey.empty(); }
+bool Client::KeyOverPlainHTTP() const { return HasAPIKey() && impl_->plainRemote; }
 
 base::Result<std::string> Client::fetchReply(const base::Context& ctx,
                                              std::string_view method) const {
@@ -129,6 +131,7 @@ namespace {
 struct NormalisedURL {
   std::string base;
   std::string display;
+  bool plainRemote = false;  // plain http to a host that is not this machine
 };
 
 base::Result<NormalisedURL> normaliseURL(const std::string& raw) {
@@ -157,6 +160,7 @@ base::Result<NormalisedURL> normaliseURL(const std::string& raw) {
   out.base = scheme + "://" + user + hostPort + path;
   // The password never appears where the URL is shown.
   out.display = net::maskUserInfo(out.base);
+  out.plainRemote = scheme == "http" && !net::isLoopbackHost(url->host);
   return out;
 }
 
@@ -204,6 +208,7 @@ base::Result<Client> NewClient(const ClientOptions& options) {
   impl->extraHeaders = std::move(*headers);
   impl->baseURL = std::move(url->base);
   impl->displayURL = std::move(url->display);
+  impl->plainRemote = url->plainRemote;
   impl->rpcURL = impl->baseURL + "/api/rpc2";
   impl->publicURL = impl->baseURL + "/api/public";
   impl->apiKey = std::string(key);

@@ -71,6 +71,9 @@ class Client {
   // The base URL as it may be shown: a password in it is replaced by "xxxxx".
   const std::string& DisplayURL() const;
   bool HasAPIKey() const;
+  // Whether the API key goes out unencrypted: a key is set and the URL is
+  // plain http to a host that is neither "localhost" nor a loopback address.
+  bool KeyOverPlainHTTP() const;
 
   base::Result<VersionInfo> Version(const base::Context& ctx) const;
   base::Result<MeInfo> Me(const base::Context& ctx) const;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/text.hpp"
 #include "net/libcurl.hpp"
 
 namespace tarn::net {
@@ -66,6 +67,44 @@ std::string maskUserInfo(std::string_view url) {
   out += "xxxxx";
   out += url.substr(start + at);
   return out;
+}
+
+namespace {
+
+// Whether `s` is a dotted quad of decimal octets whose first is 127.
+bool isLoopbackIPv4(std::string_view s) {
+  int octets = 0;
+  int first = -1;
+  while (true) {
+    const std::size_t dot = s.find('.');
+    const std::string_view part = s.substr(0, dot);
+    if (part.empty() || part.size() > 3) return false;
+    int value = 0;
+    for (const char c : part) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    if (value > 255) return false;
+    if (first < 0) first = value;
+    ++octets;
+    if (dot == std::string_view::npos) break;
+    s.remove_prefix(dot + 1);
+  }
+  return octets == 4 && first == 127;
+}
+
+}  // namespace
+
+bool isLoopbackHost(std::string_view host) {
+  if (base::toLowerAscii(host) == "localhost") return true;
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    const std::string_view inner = host.substr(1, host.size() - 2);
+    if (inner == "::1") return true;
+    constexpr std::string_view kMapped = "::ffff:";
+    return base::toLowerAscii(inner.substr(0, kMapped.size())) == kMapped &&
+           isLoopbackIPv4(inner.substr(std::min(kMapped.size(), inner.size())));
+  }
+  return isLoopbackIPv4(host);
 }
 
 }  // namespace tarn::net

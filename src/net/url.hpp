@@ -32,4 +32,10 @@ base::Result<URLParts> parseURL(std::string_view url, bool anyScheme = false);
 // target, a mistyped setting) is masked too.
 std::string maskUserInfo(std::string_view url);
 
+// Whether `host`, as parseURL() gives it, names this machine without a
+// resolver's say: "localhost" (in any case) or a loopback address literal
+// (127.0.0.0/8, "[::1]", "[::ffff:127.x.y.z]"). libcurl writes other forms of
+// these addresses ("127.1", "[0:0::1]") in the forms above.
+bool isLoopbackHost(std::string_view host);
+
 }  // namespace tarn::net

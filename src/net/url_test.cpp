@@ -30,5 +30,40 @@ TEST(MaskUserInfo, HidesThePasswordAndNothingElse) {
   for (const auto& c : cases) EXPECT_EQ(maskUserInfo(c.url), c.want) << c.name;
 }
 
+// The host is taken as libcurl gives it, which writes the other spellings
+// of an address in one form.
+TEST(IsLoopbackHost, OnlyLocalhostAndLoopbackLiterals) {
+  const struct {
+    const char* url;
+    bool want;
+  } cases[] = {
+      {"http://localhost:25774", true},
+      {"http://LOCALHOST/", true},
+      {"http://127.0.0.1:25774", true},
+      {"http://127.255.3.4/", true},
+      {"http://127.1/", true},
+      {"http://0x7f000001/", true},
+      {"http://2130706433/", true},
+      {"http://[::1]:25774/", true},
+      {"http://[0:0:0:0:0:0:0:1]/", true},
+      {"http://[::ffff:127.0.0.1]/", true},
+      {"http://ops:pw@127.0.0.1/", true},
+      {"http://komari.localhost/", false},
+      {"http://localhost.example.com/", false},
+      {"http://128.0.0.1/", false},
+      {"http://10.0.0.5/", false},
+      {"http://0.0.0.0/", false},
+      {"http://[::2]/", false},
+      {"http://[::ffff:10.0.0.1]/", false},
+      {"http://127.0.0.1.example.com/", false},
+      {"http://k.example.com/", false},
+  };
+  for (const auto& c : cases) {
+    const auto parts = parseURL(c.url);
+    ASSERT_TRUE(parts.has_value()) << c.url << ": " << parts.error().message;
+    EXPECT_EQ(isLoopbackHost(parts->host), c.want) << c.url << " (host " << parts->host << ")";
+  }
+}
+
 }  // namespace
 }  // namespace tarn::net

@@ -208,6 +208,7 @@ int runCheck(std::span<const std::string> args) {
   if (!access) return emit(unknownCheck(access.error().message));
   auto client = newClient(f.url, f.apiKey, f.timeout, *access);
   if (!client) return emit(unknownCheck(client.error().message));
+  warnKeyOverPlainHTTP(*client);
   const auto view = viewOptions(f.filter, "", false);
   if (!view) return emit(unknownCheck(view.error().message));
   auto fetched = fetchOnce(*client, f.timeout);

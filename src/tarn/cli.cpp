@@ -13,6 +13,7 @@
 #include "base/text.hpp"
 #include "komari/client.hpp"
 #include "komari/node_view.hpp"
+#include "net/url.hpp"
 #include "tarn/check.hpp"
 #include "tarn/commands.hpp"
 #include "tarn/completion.hpp"
@@ -118,6 +119,7 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
   if (!client) return fatal(client.error());
 
   if (f.once) {
+    warnKeyOverPlainHTTP(*client);
     auto fetched = fetchOnce(*client, f.timeout);
     if (!fetched) return fatal(fetched.error());
     // Only the servers the view shows, in its order; the counts stay the whole site's.
@@ -141,6 +143,7 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
   app.sort = view->sort;
   app.sortReverse = view->reverse;
   app.mouse = f.mouse;
+  app.keyOverHTTP = client->KeyOverPlainHTTP();
   const base::Status ran = tui::Run(app, base::Context::background());
   if (!ran) {
     if (ran.error().kind == base::ErrorKind::canceled) return 0;
@@ -221,6 +224,16 @@ base::Result<komari::Client> newClient(const std::string& url, const std::string
   options.caFile = access.caFile;
   options.headers = access.headers;
   return komari::NewClient(options);
+}
+
+void warnKeyOverPlainHTTP(const komari::Client& client) {
+  if (!client.KeyOverPlainHTTP()) return;
+  const auto url = net::parseURL(client.BaseURL());
+  const std::string host = url ? url->host : std::string("the server");
+  fmt::print(stderr,
+             "tarn: warning: the API key goes to {} over plain http, readable by anyone on the "
+             "way; use an https:// URL\n",
+             base::cleanControl(host));
 }
 
 base::Result<komari::Snapshot> fetchOnce(const komari::Client& client, base::Duration timeout) {

@@ -71,6 +71,10 @@ base::Result<komari::Client> newClient(const std::string& url, const std::string
 base::Result<komari::ViewOptions> viewOptions(std::string_view filter, std::string_view sort,
                                               bool reverse);
 
+// Writes one warning line to standard error when the client sends its API
+// key over plain http to another machine.
+void warnKeyOverPlainHTTP(const komari::Client& client);
+
 // One snapshot, given up after `timeout`.
 base::Result<komari::Snapshot> fetchOnce(const komari::Client& client, base::Duration timeout);
 

@@ -117,6 +117,11 @@ std::string contextLine(const App& app, int width) {
     line += "  ";
     line += headerChip(app, "match", fmt::format("{}/{}", shownCount(app), app.snapshot.Nodes.size()));
   }
+  // A warning, not a view setting: it ends the line, after every chip.
+  if (app.keyOverHTTP) {
+    line += "  ";
+    line += st.yellow("KEY OVER HTTP");
+  }
   return fitLine(line, width, app.marquee);
 }
 

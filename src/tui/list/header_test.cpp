@@ -231,6 +231,29 @@ TEST(HeaderLines, SortAndFilterChips) {
   }
 }
 
+TEST(HeaderLines, KeyOverHTTPEndsTheContextLine) {
+  App app = readyApp();
+  app.keyOverHTTP = true;
+  EXPECT_EQ(headerLines(app, 100)[3],
+            pad("VIEW list  MODE sheet/utf8  KOMARI 1.1.0  RPC 2.0  KEY OVER HTTP", 100));
+  app.sort = komari::SortKey::cpu;
+  app.filter = "n2";
+  updateView(app);
+  EXPECT_EQ(headerLines(app, 100)[3],
+            pad("VIEW list  MODE sheet/utf8  KOMARI 1.1.0  RPC 2.0  SORT cpu  FILTER n2  MATCH 1/3  "
+                "KEY OVER HTTP",
+                100));
+  app.detail = true;
+  const std::string detail =
+      "VIEW detail  NODE DE n2  KOMARI 1.1.0  RPC 2.0  SORT cpu  FILTER n2  MATCH 1/3  "
+      "KEY OVER HTTP";
+  EXPECT_EQ(headerLines(app, 100)[3], pad(detail, 100));
+  app.style.NoColor = false;
+  const std::string line = headerLines(app, 100)[3];
+  EXPECT_EQ(line.substr(line.find("MATCH")), "MATCH\x1b[0m 1/3  \x1b[33mKEY OVER HTTP\x1b[0m" +
+                                                 std::string(100 - detail.size(), ' '));
+}
+
 TEST(HeaderLines, ChipsInColourAndInTheDetailLayer) {
   App app = readyApp();
   app.style.NoColor = false;

@@ -86,6 +86,7 @@ struct App {
   std::string filterBefore;    // what Esc while editing puts back
   bool help = false;           // the key help card is shown over the body
   bool mouse = false;          // mouse reports are asked for
+  bool keyOverHTTP = false;    // the API key goes out unencrypted (a chip in the header)
   // The content size of the last frame, where mouse positions are looked up.
   int frameWidth = 0;
   int frameHeight = 0;
