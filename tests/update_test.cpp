@@ -42,9 +42,9 @@ using ::testing::Not;
 const std::string kNewVersion = "9.9.9";
 const std::string kNewOutput = "tarn 9.9.9 (release test build)\n";
 
-// A gzip-compressed tar archive holding only a README, as a broken release
-// would ship it.
-std::string archiveWithoutExecutable() {
+// A gzip-compressed tar archive of `files` (name, content), each 0755, as a
+// broken release might ship it.
+std::string tarGz(const std::vector<std::pair<std::string, std::string>>& files) {
   std::string bytes;
   struct archive* a = archive_write_new();
   archive_write_set_format_pax_restricted(a);
@@ -56,15 +56,16 @@ std::string archiveWithoutExecutable() {
         return static_cast<la_ssize_t>(n);
       },
       nullptr);
-  struct archive_entry* e = archive_entry_new();
-  const std::string readme = "no program here\n";
-  archive_entry_set_pathname(e, "README.md");
-  archive_entry_set_filetype(e, AE_IFREG);
-  archive_entry_set_perm(e, 0644);
-  archive_entry_set_size(e, static_cast<la_int64_t>(readme.size()));
-  archive_write_header(a, e);
-  archive_write_data(a, readme.data(), readme.size());
-  archive_entry_free(e);
+  for (const auto& [name, content] : files) {
+    struct archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, name.c_str());
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0755);
+    archive_entry_set_size(e, static_cast<la_int64_t>(content.size()));
+    archive_write_header(a, e);
+    archive_write_data(a, content.data(), content.size());
+    archive_entry_free(e);
+  }
   archive_write_close(a);
   archive_write_free(a);
   return bytes;
@@ -249,12 +250,15 @@ TEST_F(UpdateCommand, FailuresLeaveTheProgramAndNoFiles) {
     std::string wantErr;  // a regular expression for the whole of standard error
   };
   const std::string actual = tarn::update::sha256File((root_ / "dist" / archiveName_).string()).value();
-  const std::string broken = archiveWithoutExecutable();
-  const std::string brokenChecksums = [&] {
-    const fs::path p = root_ / "broken.tar.gz";
-    writeFile(p, broken);
+  // Archives that pass the digest check and still hold no program to install.
+  const auto listed = [&](const std::string& archive) {
+    const fs::path p = root_ / "listed.tar.gz";
+    writeFile(p, archive);
     return tarn::update::sha256File(p.string()).value() + "  " + archiveName_ + "\n";
-  }();
+  };
+  const std::string broken = tarGz({{"README.md", "no program here\n"}});
+  const std::string empty = tarGz({{"tarn", ""}});
+  const std::string other = tarGz({{"tarn", "#!/bin/sh\necho 'usage: other [flags]'\n"}});
   const std::vector<Case> cases = {
       {"wrong digest", wrongDigest + "  " + archiveName_ + "\n", archive_, 200,
        "tarn: checksum mismatch for " + std::regex_replace(archiveName_, std::regex("\\."), "\\.") +
@@ -266,8 +270,12 @@ TEST_F(UpdateCommand, FailuresLeaveTheProgramAndNoFiles) {
       {"no checksum line", "0123  tarn_" + kNewVersion + "_other_os.tar.gz\n", archive_, 200,
        "tarn: checksums\\.txt does not contain " + std::regex_replace(archiveName_, std::regex("\\."), "\\.") +
            "\n"},
-      {"archive without the executable", brokenChecksums, broken, 200,
+      {"archive without the executable", listed(broken), broken, 200,
        "tarn: archive does not contain tarn\n"},
+      {"empty executable", listed(empty), empty, 200, "tarn: tarn in the archive is empty\n"},
+      {"another program", listed(other), other, 200,
+       "tarn: the new tarn was not installed: running it with \"version\" printed "
+       "\"usage: other \\[flags\\]\" first, not \"tarn \\.\\.\\.\"\n"},
       {"archive answers 404", checksums_, "Not Found\n", 404,
        "tarn: download " + std::regex_replace(archiveName_, std::regex("\\."), "\\.") + ": GET " +
            std::regex_replace(server_.url(Host::api, assetPath()), std::regex("\\."), "\\.") +

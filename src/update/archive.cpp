@@ -73,6 +73,8 @@ base::Result<ExtractedBinary> readEntry(struct archive* a, struct archive_entry*
     if (static_cast<std::size_t>(n) > limit - out.bytes.size()) return base::fail(tooLarge(limit));
     out.bytes.append(buf.data(), static_cast<std::size_t>(n));
   }
+  // An empty file would be installed as a program that cannot start.
+  if (out.bytes.empty()) return base::fail(fmt::format("{} in the archive is empty", kExecutableName));
   return out;
 }
 

@@ -21,7 +21,8 @@ inline constexpr std::size_t kBinaryLimit = std::size_t{256} << 20;
 // Reads the archive at `path` as zip when `archiveName` ends in ".zip",
 // otherwise as gzip-compressed tar, and returns its executable entry. An
 // entry larger than `limit` fails with "%s in the archive is larger than
-// 256 MiB" (the limit as base::sizeText shows it).
+// 256 MiB" (the limit as base::sizeText shows it), an empty one with "%s in
+// the archive is empty".
 base::Result<ExtractedBinary> extractBinary(const std::string& path, std::string_view archiveName,
                                             std::size_t limit = kBinaryLimit);
 

@@ -177,6 +177,19 @@ TEST(ExtractBinary, EntryPastTheLimitIsRefused) {
   }
 }
 
+// An empty program was once installed: it cannot start.
+TEST(ExtractBinary, AnEmptyExecutableIsRefused) {
+  for (const Format format : {Format::tarGz, Format::zip}) {
+    SCOPED_TRACE(format == Format::zip ? "zip" : "tar.gz");
+    TestDir dir;
+    const auto path = (dir.path() / "a").string();
+    writeArchive(path, format, {file(kExe, "")});
+    auto got = extractBinary(path, format == Format::zip ? "t.zip" : "t.tar.gz");
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().message, kExe + " in the archive is empty");
+  }
+}
+
 TEST(ExtractBinary, TarWithoutGzipIsRefused) {
   TestDir dir;
   const auto path = (dir.path() / "plain").string();

@@ -2,10 +2,12 @@
 // Putting the new executable in place of the running one.
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "base/result.hpp"
+#include "update/version_check.hpp"
 
 namespace tarn::update {
 
@@ -23,11 +25,17 @@ unsigned int installMode(const std::string& executable, unsigned int archiveMode
 // Where Windows moves the running executable aside: its path followed by ".old".
 std::string oldExecutablePath(std::string_view executable);
 
+// Decides whether the program written at a path may replace the running
+// one; checkNewProgram (version_check.hpp) is the real test.
+using ProgramCheck = std::function<base::Status(const std::string& path)>;
+
 // Installs `bytes` as the new executable in place of `executable` (a
 // resolved path, see executablePath) and reports "installed update to %s".
 // The new file is first written beside the old one under a name of its own
 // ("tarn.new-" and a random part; on Windows "tarn.new-<random>.exe"), so
-// that two runs never write the same file.
+// that two runs never write the same file, and must pass `check` there
+// before it replaces anything; when it fails, it is removed and the old
+// program stays.
 //
 // On Windows a running executable cannot be overwritten but can be renamed:
 // the new file is written and flushed, the running executable renamed to
@@ -42,7 +50,8 @@ std::string oldExecutablePath(std::string_view executable);
 // failure before the rename the old executable is untouched and the new
 // file removed.
 base::Status installBinaryAt(const std::string& executable, std::string_view bytes,
-                             unsigned int archiveMode, std::FILE* out);
+                             unsigned int archiveMode, std::FILE* out,
+                             const ProgramCheck& check = checkNewProgram);
 
 // Deletes what an update on Windows moved aside, if it is there; nothing
 // elsewhere. Called once at start.

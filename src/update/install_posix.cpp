@@ -117,7 +117,7 @@ base::Result<std::string> executablePath() {
 }
 
 base::Status installBinaryAt(const std::string& executable, std::string_view bytes,
-                             unsigned int archiveMode, std::FILE* out) {
+                             unsigned int archiveMode, std::FILE* out, const ProgramCheck& check) {
   const unsigned int mode = installMode(executable, archiveMode);
   auto created = StagedFile::create(executable);
   if (!created) return base::fail(std::move(created.error()));
@@ -136,6 +136,8 @@ base::Status installBinaryAt(const std::string& executable, std::string_view byt
   if (auto written = writeAll(staged.fd(), bytes, newPath); !written) return written;
   if (::fsync(staged.fd()) != 0) return base::fail(fmt::format("sync {}: {}", newPath, errnoText(errno)));
   if (staged.closeFd() != 0) return base::fail(fmt::format("close {}: {}", newPath, errnoText(errno)));
+  // The new program runs where it will stay, with the bits it will keep.
+  if (auto passed = check(newPath); !passed) return passed;
 
   // rename() swaps the directory entry in one step; the running process
   // keeps its own copy of the old file until it ends.

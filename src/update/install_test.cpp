@@ -19,6 +19,10 @@ namespace {
 using base::testing::kWindows;
 using base::testing::TestDir;
 
+// These tests are about the file steps; whether the new program runs is
+// checked in install_posix_test.cpp and end to end.
+base::Status anyProgram(const std::string&) { return {}; }
+
 TEST(InstallMode, KeepsTheRunningExecutablesBits) {
   if (kWindows) GTEST_SKIP() << "Windows files have no permission bits to take";
   TestDir dir;
@@ -81,7 +85,7 @@ TEST(InstallBinaryAt, ReplacesTheExecutableInOneStep) {
   const auto exe = dir.file("tarn", "old program");
   ASSERT_EQ(::chmod(exe.c_str(), 0750), 0);
   Output out;
-  auto got = installBinaryAt(exe, "new program", 0644, out.get());
+  auto got = installBinaryAt(exe, "new program", 0644, out.get(), anyProgram);
   ASSERT_TRUE(got.has_value()) << got.error().message;
   EXPECT_EQ(readFile(exe), "new program");
   if (kWindows) {
@@ -108,7 +112,7 @@ TEST(InstallBinaryAt, NeverWritesThroughAFileLeftBesideTheProgram) {
   // its own and leads no write to another file.
   std::filesystem::create_symlink(victim, exe + ".new");
   Output out;
-  ASSERT_TRUE(installBinaryAt(exe, "new", 0, out.get()).has_value());
+  ASSERT_TRUE(installBinaryAt(exe, "new", 0, out.get(), anyProgram).has_value());
   EXPECT_EQ(readFile(exe), "new");
   EXPECT_EQ(readFile(victim), "keep me");
   EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"tarn", "tarn.new", "victim"}));
@@ -125,7 +129,7 @@ TEST(InstallBinaryAt, EachInstallWritesAFileOfItsOwn) {
   // run once used.
   const auto other = dir.file("tarn.new", "half of another download");
   Output out;
-  ASSERT_TRUE(installBinaryAt(exe, "new", 0755, out.get()).has_value());
+  ASSERT_TRUE(installBinaryAt(exe, "new", 0755, out.get(), anyProgram).has_value());
   EXPECT_EQ(readFile(exe), "new");
   EXPECT_EQ(readFile(other), "half of another download");
 }
@@ -141,7 +145,7 @@ TEST(InstallBinaryAt, FailureLeavesTheOldExecutableAndNoNewFile) {
   std::filesystem::create_directory(exe);
   dir.file("tarn/inside", "x");
   Output out;
-  auto got = installBinaryAt(exe, "new", 0755, out.get());
+  auto got = installBinaryAt(exe, "new", 0755, out.get(), anyProgram);
   ASSERT_FALSE(got.has_value());
   EXPECT_TRUE(got.error().message.starts_with("rename " + exe + ".new-")) << got.error().message;
   EXPECT_NE(got.error().message.find(" " + exe + ": "), std::string::npos) << got.error().message;
@@ -154,7 +158,7 @@ TEST(InstallBinaryAt, MissingFolderFailsBeforeWriting) {
   TestDir dir;
   const auto exe = (dir.path() / "gone" / "tarn").string();
   Output out;
-  auto got = installBinaryAt(exe, "new", 0755, out.get());
+  auto got = installBinaryAt(exe, "new", 0755, out.get(), anyProgram);
   ASSERT_FALSE(got.has_value());
   const std::string named = kWindows ? (dir.path() / "gone" / "tarn.new-").string() : exe + ".new-";
   EXPECT_TRUE(got.error().message.starts_with("open " + named)) << got.error().message;

@@ -95,7 +95,7 @@ base::Result<std::string> executablePath() {
 }
 
 base::Status installBinaryAt(const std::string& executable, std::string_view bytes,
-                             unsigned int archiveMode, std::FILE* out) {
+                             unsigned int archiveMode, std::FILE* out, const ProgramCheck& check) {
   // Windows keeps only a read-only bit; the mode is worked out all the same
   // so that every platform decides it in one place.
   (void)installMode(executable, archiveMode);
@@ -103,6 +103,11 @@ base::Status installBinaryAt(const std::string& executable, std::string_view byt
   auto written = writeNewFile(executable, bytes);
   if (!written) return base::fail(std::move(written.error()));
   const std::string& newPath = *written;
+  // A new program that does not run here is no staged update: it goes.
+  if (auto passed = check(newPath); !passed) {
+    ::DeleteFileW(wide(newPath).c_str());
+    return passed;
+  }
 
   const auto staged = [&](const std::string& why) {
     return base::fail("the update is staged, not installed: " + why + ". The new version is " +

@@ -15,6 +15,10 @@ namespace {
 
 using base::testing::TestDir;
 
+// These tests are about the file steps; whether the new program runs is
+// checked in install_posix_test.cpp and end to end.
+base::Status anyProgram(const std::string&) { return {}; }
+
 std::string readFile(const std::string& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -27,7 +31,7 @@ TEST(InstallOnWindows, StagesWhenTheRunningExecutableCannotMoveAside) {
   std::filesystem::create_directory(exe + ".old");
   dir.file("tarn.exe.old/inside", "x");
   base::testing::CapturedFile out;
-  auto got = installBinaryAt(exe, "new program", 0755, out.get());
+  auto got = installBinaryAt(exe, "new program", 0755, out.get(), anyProgram);
   ASSERT_FALSE(got.has_value());
   EXPECT_TRUE(got.error().message.starts_with("the update is staged, not installed: cannot move " +
                                               exe + " aside: "))
@@ -54,7 +58,7 @@ TEST(InstallOnWindows, ReplacesAnOldFileLeftByAnEarlierUpdate) {
   const auto exe = dir.file("tarn.exe", "second");
   dir.file("tarn.exe.old", "first");
   base::testing::CapturedFile out;
-  auto got = installBinaryAt(exe, "third", 0755, out.get());
+  auto got = installBinaryAt(exe, "third", 0755, out.get(), anyProgram);
   ASSERT_TRUE(got.has_value()) << got.error().message;
   EXPECT_EQ(readFile(exe), "third");
   EXPECT_EQ(readFile(exe + ".old"), "second");
