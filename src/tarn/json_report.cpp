@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/json_writer.hpp"
+#include "komari/figures.hpp"
 #include "komari/timestamp.hpp"
 
 namespace tarn::cli {
@@ -51,7 +52,14 @@ void writeNode(base::JSONWriter& w, const komari::Node& node, const komari::Stat
   w.key("uptime").integer(st.Uptime);
   w.key("process").integer(st.Process);
   w.key("connections").beginObject();
-  w.key("tcp").integer(st.Connections).key("udp").integer(st.ConnectionsUDP);
+  // The agent counts TCP and UDP together.
+  w.key("tcp");
+  if (const auto tcp = komari::tcpConnections(st)) {
+    w.integer(*tcp);
+  } else {
+    w.null();
+  }
+  w.key("udp").integer(st.ConnectionsUDP);
   w.endObject();
   w.key("expires_at");
   if (node.ExpiredAt.valid) {

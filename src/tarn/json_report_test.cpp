@@ -124,7 +124,7 @@ TEST(JSONReport, WholeDocument) {
       R"("ram":{"used":512,"total":2048},"swap":{"used":1,"total":2},)"
       R"("disk":{"used":30,"total":40},"load":[0.25,1,1.5],)"
       R"("net":{"in":6,"out":5,"total_up":300,"total_down":400},"uptime":3600,"process":99,)"
-      R"("connections":{"tcp":12,"udp":3},"expires_at":"2027-01-02T03:04:05+08:00",)"
+      R"("connections":{"tcp":9,"udp":3},"expires_at":"2027-01-02T03:04:05+08:00",)"
       R"("price":5.99,"currency":"$","ipv4":"192.0.2.1"},)"
       R"({"uuid":"u2","name":"spare","region":"","group":"","tags":[],"os":"","arch":"",)"
       R"("online":false,"cpu":0,"ram":{"used":0,"total":4096},"swap":{"used":0,"total":0},)"

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "komari/figures.hpp"
 #include "tui/detail/history.hpp"
 #include "tui/draw/format.hpp"
 #include "tui/state/record_format.hpp"
@@ -19,13 +20,6 @@ namespace tarn::tui::detail {
 using namespace tui::draw;
 using namespace tui::state;
 namespace {
-
-// The agent's connection count covers TCP and UDP together; TCP alone is the
-// difference, never below zero.
-std::int64_t tcpConnections(const komari::Status& st) {
-  if (st.ConnectionsUDP <= 0) return std::max<std::int64_t>(st.Connections, 0);
-  return st.Connections > st.ConnectionsUDP ? st.Connections - st.ConnectionsUDP : 0;
-}
 
 double maxFloat(double a, double b) { return b > a ? b : a; }
 
@@ -192,9 +186,11 @@ std::vector<DetailSection> historyMetricSections(const DetailInput& in,
                   " In  avg " + speedIEC(wholeRate(s.NetInAvg)),
                   " In  max " + speedIEC(s.NetInMax)},
                  {}});
+  const auto tcp = komari::tcpConnections(live);
+  const std::string tcpText = tcp ? countText(*tcp) : std::string(kUnknownFigure);
   out.push_back({"Runtime",
                  {fmt::format(" Conn avg {:.0f} max {}", s.ConnAvg, s.ConnMax),
-                  fmt::format(" Conn now TCP {} UDP {}", tcpConnections(live), live.ConnectionsUDP),
+                  fmt::format(" Conn now TCP {} UDP {}", tcpText, countText(live.ConnectionsUDP)),
                   fmt::format(" Proc avg {:.0f} max {}", s.ProcAvg, s.ProcMax),
                   fmt::format(" Proc now {}", live.Process)},
                  {}});

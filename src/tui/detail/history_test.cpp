@@ -210,6 +210,27 @@ TEST_F(HistoryTab, SummaryCards) {
   EXPECT_EQ(find(sections, "Current").Lines[0], " Samples 2");
 }
 
+TEST_F(HistoryTab, TCPIsTheConnectionsLessTheUDPOnes) {
+  const struct {
+    const char* name;
+    std::int64_t connections;
+    std::int64_t udp;
+    const char* want;
+  } cases[] = {
+      {"both counted", 10, 2, " Conn now TCP 8 UDP 2"},
+      {"no UDP", 10, 0, " Conn now TCP 10 UDP 0"},
+      {"all UDP", 4, 4, " Conn now TCP 0 UDP 4"},
+      {"more UDP than connections", 2, 5, " Conn now TCP ? UDP 5"},
+      {"negative UDP", 10, -1, " Conn now TCP ? UDP ?"},
+      {"negative connections", -10, 2, " Conn now TCP ? UDP 2"},
+  };
+  for (const auto& c : cases) {
+    subject.status.Connections = c.connections;
+    subject.status.ConnectionsUDP = c.udp;
+    EXPECT_EQ(find(historySections(subject.input()), "Runtime").Lines[1], c.want) << c.name;
+  }
+}
+
 TEST(SummarizeStatus, EdgeCases) {
   EXPECT_EQ(summarizeStatusWithTotals({}, 100, 100).CPUMax, 0);
   komari::Status neg;

@@ -25,6 +25,11 @@ std::string clockOf(const std::tm& p) {
 
 }  // namespace
 
+std::string countText(std::int64_t n) {
+  if (n < 0) return std::string(kUnknownFigure);
+  return fmt::format("{}", n);
+}
+
 std::string bytesIEC(std::int64_t n) {
   static constexpr std::array<std::string_view, 6> units{"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
   // The magnitude as unsigned, so that the most negative count has one too.

@@ -10,6 +10,13 @@
 
 namespace tarn::tui::draw {
 
+// What a figure no machine can have (a negative count, size, rate or time, a
+// share that is negative or not a number) is shown as.
+inline constexpr std::string_view kUnknownFigure = "?";
+
+// A count's digits, or kUnknownFigure when it is negative.
+std::string countText(std::int64_t n);
+
 // `n` in units of 1024 ("B", "KiB", ... "PiB"), e.g. "1.50 KiB"; negative
 // counts get a leading "-".
 std::string bytesIEC(std::int64_t n);
