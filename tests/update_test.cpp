@@ -3,17 +3,30 @@
 // server, installed by a copy of the real binary over itself.
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <regex>
+#include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +83,103 @@ std::string tarGz(const std::vector<std::pair<std::string, std::string>>& files)
   archive_write_free(a);
   return bytes;
 }
+
+// Tells when entries appear in a folder.
+class FolderWatch {
+ public:
+  // Watches `dir` for the events of `mask` (IN_CREATE: a new entry;
+  // IN_CLOSE_WRITE: a file written and closed).
+  FolderWatch(const fs::path& dir, std::uint32_t mask) : fd_(::inotify_init1(IN_CLOEXEC)) {
+    if (fd_ < 0 || ::inotify_add_watch(fd_, dir.c_str(), mask) < 0) {
+      throw std::runtime_error("cannot watch " + dir.string());
+    }
+  }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  ~FolderWatch() { ::close(fd_); }
+
+  // Waits, at most `limit`, for an event on an entry whose name starts with
+  // `prefix`; returns the name, or "" when none came.
+  std::string waitFor(const std::string& prefix,
+                      std::chrono::seconds limit = std::chrono::seconds(30)) const {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return {};
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
+        const std::string name = event->len > 0 ? std::string(event->name) : std::string();
+        if (name.starts_with(prefix)) return name;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// A child started in the background, so that the test can signal it; its
+// output goes to files.
+class BackgroundChild {
+ public:
+  BackgroundChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                  const fs::path& outDir) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const std::string out = (outDir / "child.out").string();
+    const std::string err = (outDir / "child.err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int rc = ::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("spawn " + argv[0] + ": " + std::strerror(rc));
+  }
+  BackgroundChild(const BackgroundChild&) = delete;
+  BackgroundChild& operator=(const BackgroundChild&) = delete;
+  ~BackgroundChild() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      wait();
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+
+  // Waits for the end (killing the child after 60 seconds); the exit status,
+  // or 128 + the signal that ended it.
+  int wait() {
+    std::jthread watchdog([pid = pid_](std::stop_token stop) {
+      std::mutex mu;
+      std::condition_variable_any cv;
+      std::unique_lock lock(mu);
+      if (!cv.wait_for(lock, stop, std::chrono::seconds(60), [] { return false; }) &&
+          !stop.stop_requested()) {
+        ::kill(pid, SIGKILL);
+      }
+    });
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 class UpdateCommand : public ::testing::Test {
  protected:
@@ -134,6 +244,15 @@ class UpdateCommand : public ::testing::Test {
     auto env = baseEnv();
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     return runChild(args, env);
+  }
+
+  // `tarn update` with `args`, in the background.
+  std::unique_ptr<BackgroundChild> startTarn(std::vector<std::string> args,
+                                             std::vector<std::string> extraEnv = {}) const {
+    args.insert(args.begin(), {exe_.string(), "update"});
+    auto env = baseEnv();
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return std::make_unique<BackgroundChild>(args, env, root_);
   }
 
   std::vector<std::string> withAPI(std::vector<std::string> args) const {
@@ -331,6 +450,45 @@ TEST_F(UpdateCommand, ASecondUpdateWhileOneRunsFailsAtOnce) {
   EXPECT_THAT(first.out, HasSubstr("updated tarn to v" + kNewVersion + "\n"));
   EXPECT_EQ(runChild({exe_.string()}, baseEnv()).out, kNewOutput);
   EXPECT_THAT(fileNames(root_ / "bin"), ::testing::ElementsAre("tarn"));
+}
+
+// A signal during the download once left the temporary archive behind (up
+// to 256 MiB in /tmp). Each of them removes it and still ends the program.
+TEST_F(UpdateCommand, ASignalDuringTheDownloadLeavesNoFile) {
+  publish(checksums_, archive_);
+  // The archive stops halfway until the end of the test: the signal comes
+  // while the download is open.
+  server_.route(Host::api, assetPath(),
+                Reply{200, archive_, "application/gzip", "", {}, archive_.size() / 2});
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    const FolderWatch tmp(root_ / "tmp", IN_CREATE);
+    auto child = startTarn(withAPI({}));
+    const std::string download = tmp.waitFor("tarn-update-");
+    EXPECT_NE(download, "") << "no download began";
+    ASSERT_EQ(::kill(child->pid(), sig), 0);
+    EXPECT_EQ(child->wait(), 128 + sig);
+    expectUntouched();
+  }
+}
+
+// The same while the new program answers "version" beside the old one: the
+// file written there goes too.
+TEST_F(UpdateCommand, ASignalDuringTheVersionCheckLeavesNoFile) {
+  // The new program says where its process ID is and then waits.
+  const std::string waiting = tarGz({{"tarn", "#!/bin/sh\necho $$ > \"$PROBE_PID\"\nexec sleep 1000\n"}});
+  const fs::path pidFile = root_ / "home" / "probe.pid";
+  writeFile(root_ / "waiting.tar.gz", waiting);
+  publish(tarn::update::sha256File((root_ / "waiting.tar.gz").string()).value() + "  " + archiveName_ + "\n",
+          waiting);
+  const FolderWatch home(root_ / "home", IN_CLOSE_WRITE);
+  auto child = startTarn(withAPI({}), {"PROBE_PID=" + pidFile.string()});
+  const bool answering = home.waitFor("probe.pid") == "probe.pid";
+  EXPECT_TRUE(answering) << "the new program did not start";
+  ASSERT_EQ(::kill(child->pid(), SIGTERM), 0);
+  EXPECT_EQ(child->wait(), 128 + SIGTERM);
+  if (answering) ::kill(std::stoi(readFile(pidFile)), SIGKILL);
+  expectUntouched();
 }
 
 TEST_F(UpdateCommand, ReleaseLookupErrorPage) {

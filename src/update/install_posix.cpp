@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "update/install.hpp"
+#include "update/signal_cleanup.hpp"
 
 namespace tarn::update {
 
@@ -52,20 +53,28 @@ class StagedFile {
   // Creates "<executable>.new-XXXXXX" with a name nobody holds (mkostemp
   // creates it exclusively and never through a link), mode 0600 until the
   // install sets the final bits.
+  // A signal that ends the process removes it too.
   static base::Result<StagedFile> create(const std::string& executable) {
+    const HeldSignals hold;
     std::string pattern = executable + ".new-XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return base::fail(fmt::format("open {}: {}", pattern, errnoText(errno)));
-    return StagedFile(std::move(pattern), fd);
+    StagedFile staged(std::move(pattern), fd);
+    staged.removal_ = RemoveOnSignal(staged.path_);
+    return staged;
   }
   StagedFile(StagedFile&& other) noexcept
-      : path_(std::exchange(other.path_, {})), fd_(std::exchange(other.fd_, -1)) {}
+      : path_(std::exchange(other.path_, {})),
+        fd_(std::exchange(other.fd_, -1)),
+        removal_(std::move(other.removal_)) {}
   StagedFile& operator=(StagedFile&&) = delete;
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
   ~StagedFile() {
+    const HeldSignals hold;
     if (fd_ >= 0) ::close(fd_);
     if (!path_.empty()) ::unlink(path_.c_str());
+    removal_.release();
   }
   const std::string& path() const { return path_; }
   int fd() const { return fd_; }
@@ -75,12 +84,17 @@ class StagedFile {
     fd_ = -1;
     return r;
   }
-  void keep() { path_.clear(); }
+  // The file now has the program's name: it stays, and a signal leaves it.
+  void keep() {
+    path_.clear();
+    removal_.release();
+  }
 
  private:
   StagedFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
   std::string path_;
   int fd_ = -1;
+  RemoveOnSignal removal_;
 };
 
 base::Status writeAll(int fd, std::string_view bytes, const std::string& path) {

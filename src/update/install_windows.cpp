@@ -16,6 +16,7 @@
 
 #include "base/native.hpp"
 #include "update/install.hpp"
+#include "update/signal_cleanup.hpp"
 
 namespace tarn::update {
 namespace {
@@ -33,10 +34,18 @@ std::string systemMessage(DWORD code) {
 
 std::string lastErrorText() { return systemMessage(::GetLastError()); }
 
+// The new program beside the old one, removed should the console's end end
+// the process while it is only a file in the way.
+struct NewFile {
+  std::string path;
+  RemoveOnSignal removal;
+};
+
 // Writes the bytes to a new file beside `executable`, named after it with
 // ".new-" and a random part ("tarn.new-1234567.exe": still an .exe, so that
-// it can be run where it stands), flushed to disk. Returns its path.
-base::Result<std::string> writeNewFile(const std::string& executable, std::string_view bytes) {
+// it can be run where it stands), flushed to disk.
+base::Result<NewFile> writeNewFile(const std::string& executable, std::string_view bytes) {
+  const HeldSignals hold;
   const std::filesystem::path exe = base::pathFromUtf8(executable);
   std::random_device seed;
   std::mt19937_64 random(seed());
@@ -56,6 +65,7 @@ base::Result<std::string> writeNewFile(const std::string& executable, std::strin
     }
   }
   if (h == INVALID_HANDLE_VALUE) return base::fail("open " + path + ": no free file name");
+  NewFile created{path, RemoveOnSignal(path)};
   const std::wstring name = wide(path);
   std::string failure;
   while (!bytes.empty() && failure.empty()) {
@@ -74,7 +84,7 @@ base::Result<std::string> writeNewFile(const std::string& executable, std::strin
     ::DeleteFileW(name.c_str());
     return base::fail(std::move(failure));
   }
-  return path;
+  return created;
 }
 
 }  // namespace
@@ -102,12 +112,16 @@ base::Status installBinaryAt(const std::string& executable, std::string_view byt
   const std::string oldPath = oldExecutablePath(executable);
   auto written = writeNewFile(executable, bytes);
   if (!written) return base::fail(std::move(written.error()));
-  const std::string& newPath = *written;
+  const std::string& newPath = written->path;
   // A new program that does not run here is no staged update: it goes.
   if (auto passed = check(newPath); !passed) {
+    const HeldSignals hold;
     ::DeleteFileW(wide(newPath).c_str());
+    written->removal.release();
     return passed;
   }
+  // From here on the new file is kept, installed or staged.
+  written->removal.release();
 
   const auto staged = [&](const std::string& why) {
     return base::fail("the update is staged, not installed: " + why + ". The new version is " +

@@ -11,19 +11,26 @@
 namespace tarn::update {
 
 base::Result<TempFile> TempFile::create(std::string_view prefix) {
+  // A signal between creating the file and registering it would leave it.
+  const HeldSignals hold;
   auto opened = openNewTempFile(tempDirectory(), prefix);
   if (!opened) return base::fail(std::move(opened.error()));
-  return TempFile(std::move(opened->first), opened->second);
+  TempFile file(std::move(opened->first), opened->second);
+  file.removal_ = RemoveOnSignal(file.path_);
+  return file;
 }
 
 TempFile::TempFile(TempFile&& other) noexcept
-    : path_(std::exchange(other.path_, {})), file_(std::exchange(other.file_, nullptr)) {}
+    : path_(std::exchange(other.path_, {})),
+      file_(std::exchange(other.file_, nullptr)),
+      removal_(std::move(other.removal_)) {}
 
 TempFile& TempFile::operator=(TempFile&& other) noexcept {
   if (this != &other) {
     release();
     path_ = std::exchange(other.path_, {});
     file_ = std::exchange(other.file_, nullptr);
+    removal_ = std::move(other.removal_);
   }
   return *this;
 }
@@ -31,6 +38,7 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
 TempFile::~TempFile() { release(); }
 
 void TempFile::release() noexcept {
+  const HeldSignals hold;
   if (file_ != nullptr) {
     std::fclose(file_);
     file_ = nullptr;
@@ -40,6 +48,7 @@ void TempFile::release() noexcept {
     std::filesystem::remove(path_, ec);
     path_.clear();
   }
+  removal_.release();
 }
 
 base::Status TempFile::write(std::string_view data) {

@@ -1,12 +1,14 @@
 #pragma once
 // A temporary file that the owner removes by letting it go: the downloaded
-// archive never outlives the update run, whichever way the run ends.
+// archive never outlives the update run, whichever way the run ends, a
+// signal that ends the process among them (see signal_cleanup.hpp).
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "base/result.hpp"
+#include "update/signal_cleanup.hpp"
 
 namespace tarn::update {
 
@@ -37,6 +39,7 @@ class TempFile {
 
   std::string path_;
   std::FILE* file_ = nullptr;
+  RemoveOnSignal removal_;
 };
 
 // The system's temporary directory ($TMPDIR or /tmp on POSIX, GetTempPath on

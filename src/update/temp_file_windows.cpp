@@ -39,7 +39,9 @@ base::Result<std::pair<std::string, std::FILE*>> openNewTempFile(const std::stri
     const auto path = base::pathFromUtf8(dir) /
                       base::pathFromUtf8(std::string(prefix) + std::to_string(random() % 10000000000ULL));
     // CREATE_NEW fails when the name is taken, so the file is ours alone.
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // Shared for deletion only: the console handler may delete it while it
+    // is written (signal_cleanup_windows.cpp).
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD err = GetLastError();
