@@ -35,12 +35,14 @@ class ScreenTest : public ::testing::Test {
 
   /// The pane's command: tarn with an empty home and no settings from the
   /// environment, given `--url url` and then `extra`, followed by its exit
-  /// status written to a file.
-  std::string command(const std::string& url, const std::string& extra = "") const {
+  /// status written to a file. `env` ("NAME=value ...", quoted for the
+  /// shell) is added to tarn's environment, and replaces a variable set here.
+  std::string command(const std::string& url, const std::string& extra = "",
+                      const std::string& env = "") const {
     const std::string home = dir_.string();
     return "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=xterm-256color HOME=" + shellQuote(home) +
-           " XDG_CONFIG_HOME=" + shellQuote(home) + " " + shellQuote(TARN_BINARY) + " --url " +
-           shellQuote(url) + " " + extra + "; echo EXIT=$? > " +
+           " XDG_CONFIG_HOME=" + shellQuote(home) + " " + env + " " + shellQuote(TARN_BINARY) +
+           " --url " + shellQuote(url) + " " + extra + "; echo EXIT=$? > " +
            shellQuote((dir_ / "exit").string());
   }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the program sets up about its own process: the standard descriptors
-// it starts with. One implementation per platform (process_posix.cpp,
-// process_windows.cpp).
+// it starts with, and what the system may keep of it after a crash. One
+// implementation per platform (process_posix.cpp, process_windows.cpp).
 
 namespace tarn::base {
 
@@ -17,5 +17,10 @@ struct ClosedStreams {
 // user would go into it); returns which ones were closed. Called first
 // thing in main, before anything opens a descriptor.
 ClosedStreams openClosedStandardStreams();
+
+// Asks the system not to write a core dump of this process from now on,
+// for one holds the API key or a header's value. Where the system has no
+// such request, nothing happens.
+void keepOutOfCoreDumps();
 
 }  // namespace tarn::base

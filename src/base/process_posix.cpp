@@ -1,9 +1,14 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "base/process.hpp"
+
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 namespace tarn::base {
 
@@ -23,6 +28,21 @@ ClosedStreams openClosedStandardStreams() {
     }
   }
   return out;
+}
+
+void keepOutOfCoreDumps() {
+#if defined(__linux__)
+  // Not dumpable: no core file, and no other process of the same user may
+  // attach to this one or read its memory.
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#else
+  // Elsewhere a core file of size zero is none at all.
+  rlimit core{};
+  if (::getrlimit(RLIMIT_CORE, &core) == 0) {
+    core.rlim_cur = 0;
+    ::setrlimit(RLIMIT_CORE, &core);
+  }
+#endif
 }
 
 }  // namespace tarn::base

@@ -28,4 +28,9 @@ ClosedStreams openClosedStandardStreams() {
   return out;
 }
 
+// Windows writes no core file of its own; Windows Error Reporting keeps a
+// full dump, memory and all, only where the machine's owner set it up to
+// (its LocalDumps settings).
+void keepOutOfCoreDumps() {}
+
 }  // namespace tarn::base

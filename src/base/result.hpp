@@ -47,4 +47,8 @@ inline std::unexpected<Error> fail(std::string msg, ErrorKind kind = ErrorKind::
 
 inline std::unexpected<Error> fail(Error err) { return std::unexpected<Error>(std::move(err)); }
 
+// What a std::bad_alloc becomes where it is caught: a reply or a fleet too
+// big for the memory left. Short enough to be made without allocating.
+inline Error outOfMemoryError() { return Error("out of memory"); }
+
 }  // namespace tarn::base

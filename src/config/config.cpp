@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/native.hpp"
+#include "base/process.hpp"
 #include "base/text.hpp"
 #include "config/config_dir.hpp"
 #include "config/duration.hpp"
@@ -107,6 +108,11 @@ LoadResult loadAt(const std::string& path) {
     return res;
   }
   auto decoded = decode(file.data, res.config);
+  // From here on the process holds the file's secrets (in the text read, if
+  // nothing else): no core dump of it should carry them off.
+  if (decoded && (!decoded->APIKey.empty() || !decoded->Headers.empty())) {
+    base::keepOutOfCoreDumps();
+  }
   if (!decoded) {
     res.status = base::fail(base::wrap("parse config " + res.path, decoded.error()));
     return res;

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <utility>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/text.hpp"
@@ -161,7 +162,9 @@ void printCheckHelp(std::FILE* out) {
   fmt::print(out, "{}", text);
 }
 
-int runCheck(std::span<const std::string> args) {
+namespace {
+
+int check(std::span<const std::string> args) {
   // A broken settings file is reported after the flags, so that -h still works.
   const auto settings = resolveSettings();
   const Settings fallback;
@@ -219,6 +222,18 @@ int runCheck(std::span<const std::string> args) {
   const komari::Snapshot snap = komari::applyView(std::move(*fetched), *view);
   if (snap.Nodes.empty()) return emit(unknownCheck("no servers match the filter"));
   return emit(evaluateCheck(snap, *limits, base::now()));
+}
+
+}  // namespace
+
+int runCheck(std::span<const std::string> args) {
+  // A fleet too big for the memory left is a check that could not be made,
+  // said on the one line the monitoring system reads.
+  try {
+    return check(args);
+  } catch (const std::bad_alloc&) {
+    return emit(unknownCheck(base::outOfMemoryError().message));
+  }
 }
 
 }  // namespace tarn::cli

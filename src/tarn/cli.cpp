@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string_view>
 
 #include "base/context.hpp"
@@ -346,15 +348,33 @@ int dispatch(const std::string& program, const std::vector<std::string>& rest) {
   return runWithFlags(program, rest);
 }
 
-}  // namespace
+// Whether the arguments or the environment carry an API key or a header's
+// value: a flag or a settings key named for one, in any of the spellings
+// the flags and `tarn config set` take. A word that only looks like one
+// costs nothing but the core dump.
+bool carriesSecret(std::span<const std::string> args) {
+  for (const char* name : {"TARN_API_KEY", "TARN_HEADER"}) {
+    if (!env(name).empty()) return true;
+  }
+  return std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+    std::string_view name = arg;
+    name.remove_prefix(std::min(name.find_first_not_of('-'), name.size()));
+    name = name.substr(0, name.find('='));
+    const std::string lower = base::toLowerAscii(base::trimSpace(name));
+    return lower == "api-key" || lower == "api_key" || lower == "header" || lower == "headers";
+  });
+}
 
-int run(int argc, char** argv, const base::ClosedStreams& closed) {
+// run() without its last resort; `failure` receives the status a failure of
+// the command gives.
+int runChecked(int argc, char** argv, const base::ClosedStreams& closed, int& failure) {
   const std::string program = argc > 0 ? argv[0] : "tarn";
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (carriesSecret(args)) base::keepOutOfCoreDumps();
 
   ConfigArgSplit split = splitConfigArg(args);
   // The check reports every failure as UNKNOWN, its own status.
-  const int failure = !split.rest.empty() && split.rest.front() == "check" ? 3 : 1;
+  if (!split.rest.empty() && split.rest.front() == "check") failure = 3;
   // Standard output now goes to the null device: whatever the command
   // printed would be lost without a word.
   if (closed.output) {
@@ -365,6 +385,23 @@ int run(int argc, char** argv, const base::ClosedStreams& closed) {
     if (auto s = setEnv("TARN_CONFIG", split.path); !s) return fatal(s.error());
   }
   return finishOutput(dispatch(program, split.rest), failure);
+}
+
+}  // namespace
+
+int run(int argc, char** argv, const base::ClosedStreams& closed) {
+  int failure = 1;
+  // What no command turned into an error value of its own. By the time
+  // one arrives here the memory that ran out is mostly free again, and
+  // the dashboard has given the terminal back.
+  try {
+    return runChecked(argc, argv, closed, failure);
+  } catch (const std::bad_alloc&) {
+    fatal(base::outOfMemoryError());
+  } catch (const std::exception& e) {
+    fatal(base::Error(e.what()));
+  }
+  return failure;
 }
 
 }  // namespace tarn::cli

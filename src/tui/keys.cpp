@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <new>
 
 #include "komari/node_view.hpp"
 #include "tui/detail/chrome.hpp"
@@ -138,8 +139,13 @@ void readKeys(std::shared_ptr<BoundedQueue<Key>> keyCh, std::shared_ptr<KeyStrea
       case ReadOutcome::data:
         break;
     }
-    for (auto& key : stream->feed(std::string_view(buffer.data(), got))) {
-      keyCh->tryPush(std::move(key));
+    // With the memory gone the keys of this read are lost, as keys beyond
+    // a full queue are; the reader stays for the next ones.
+    try {
+      for (auto& key : stream->feed(std::string_view(buffer.data(), got))) {
+        keyCh->tryPush(std::move(key));
+      }
+    } catch (const std::bad_alloc&) {
     }
   }
 }

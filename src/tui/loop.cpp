@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <new>
 #include <random>
 #include <thread>
 #include <utility>
@@ -99,6 +100,29 @@ class CleanupStack {
  private:
   std::vector<std::function<void()>> steps_;
 };
+
+// Runs one fetch. Running out of memory (a reply or a fleet too big for
+// the memory left) is the fetch's error, shown like any other, and the
+// dashboard carries on: the memory the fetch held is free again by then.
+template <class Fetch>
+auto guarded(Fetch&& fetch) -> decltype(fetch()) {
+  try {
+    return fetch();
+  } catch (const std::bad_alloc&) {
+    return base::fail(base::outOfMemoryError());
+  }
+}
+
+// Posts `result` to `queue`; when memory runs out there, posts `failed()`
+// instead, so that the loop is never left waiting for a result.
+template <class Queue, class Result, class Failed>
+void postResult(Queue& queue, Result result, Failed failed) {
+  try {
+    queue.push(std::move(result));
+  } catch (const std::bad_alloc&) {
+    queue.push(failed());
+  }
+}
 
 constexpr std::size_t kRefreshTimer = 0;
 // Below this many records (nodes and statuses) a snapshot is freed on the
@@ -320,12 +344,16 @@ void EventLoop::fetch(const base::Context& ctx) {
                    timeout = o_.snapshotTimeout] {
     const auto fetchCtx = base::Context::withTimeout(ctx, timeout);
     FetchResult out;
-    if (auto snap = fetcher(fetchCtx)) {
+    if (auto snap = guarded([&] { return fetcher(fetchCtx); })) {
       out.snapshot = std::move(*snap);
     } else {
       out.err = std::move(snap.error());
     }
-    results->push(std::move(out));
+    postResult(*results, std::move(out), [] {
+      FetchResult failed;
+      failed.err = base::outOfMemoryError();
+      return failed;
+    });
     fetchCtx.cancel();
     komari::releaseReaderBuffers();
   });
@@ -356,7 +384,7 @@ void EventLoop::fetchDetail(const base::Context& ctx, const std::string& uuid, b
     d.UUID = key.UUID;
     d.Window = key.Window;
     d.FetchedAt = now();
-    if (auto r = recent(detailCtx, key.UUID)) {
+    if (auto r = guarded([&] { return recent(detailCtx, key.UUID); })) {
       d.Recent = std::move(*r);
     } else {
       d.Err = std::move(r.error());
@@ -364,18 +392,24 @@ void EventLoop::fetchDetail(const base::Context& ctx, const std::string& uuid, b
     const int hours = detailWindows[static_cast<std::size_t>(key.Window)].hours;
     if (hours > 0) {
       const std::int64_t maxCount = maxCountForHours(hours);
-      if (auto r = load(detailCtx, key.UUID, hours, "all", maxCount)) {
+      if (auto r = guarded([&] { return load(detailCtx, key.UUID, hours, "all", maxCount); })) {
         d.Load = std::move(*r);
       } else if (!d.Err) {
         d.Err = std::move(r.error());
       }
-      if (auto r = ping(detailCtx, key.UUID, hours, -1, maxCount)) {
+      if (auto r = guarded([&] { return ping(detailCtx, key.UUID, hours, -1, maxCount); })) {
         d.Ping = std::move(*r);
       } else if (!d.Err) {
         d.Err = std::move(r.error());
       }
     }
-    results->push(DetailResult{key, std::move(d)});
+    postResult(*results, DetailResult{key, std::move(d)}, [&key] {
+      NodeDetail failed;
+      failed.UUID = key.UUID;
+      failed.Window = key.Window;
+      failed.Err = base::outOfMemoryError();
+      return DetailResult{key, std::move(failed)};
+    });
     detailCtx.cancel();
     komari::releaseReaderBuffers();
   });
@@ -427,8 +461,16 @@ base::Status EventLoop::run(const base::Context& ctx) {
 
 base::Status Run(App& app, const base::Context& ctx, LoopOptions options) {
   tuneAllocator();
-  EventLoop loop(app, withDefaults(app, std::move(options)));
-  return loop.run(ctx);
+  // Out of memory on the loop's own thread (drawing, keys) ends the
+  // dashboard; by the time it arrives here the console is restored and
+  // the fetches are joined, so the error can be printed on the normal
+  // screen.
+  try {
+    EventLoop loop(app, withDefaults(app, std::move(options)));
+    return loop.run(ctx);
+  } catch (const std::bad_alloc&) {
+    return base::fail(base::outOfMemoryError());
+  }
 }
 
 base::Status Run(App& app, const base::Context& ctx) { return Run(app, ctx, LoopOptions{}); }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -583,6 +584,53 @@ TEST(Loop, RecentFailureKeepsLoadAndPing) {
   EXPECT_EQ(d.Load.Count, 5);
   EXPECT_EQ(d.Ping.Count, 9);
   EXPECT_EQ(d.FetchedAt, base::Time::fromUnix(1000));
+}
+
+// Running out of memory in a fetch job once ended the program through
+// std::terminate, the terminal left raw; it is the fetch's error now.
+TEST(Loop, OutOfMemoryInAFetchIsItsErrorAndTheDashboardGoesOn) {
+  LoopHarness h;
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  h.options.snapshot = [calls](const base::Context&) -> base::Result<komari::Snapshot> {
+    if ((*calls)++ == 1) throw std::bad_alloc();
+    return snapshotOf(1);
+  };
+  h.options.recent = [](const base::Context&,
+                        const std::string&) -> base::Result<komari::RecentStatusResp> {
+    throw std::bad_alloc();
+  };
+  h.start();
+  ASSERT_TRUE(h.frameShows({"nodes=1", "loading=0"}));
+  h.console->type("r");
+  ASSERT_TRUE(h.frameShows({"nodes=1 sel=0 err=out of memory loading=0"}));
+  h.console->type("o]");
+  ASSERT_TRUE(h.frameShows({"n0/1:-E0"}));
+  h.console->type("q");  // back to the list
+  h.console->type("r");  // the next refresh that fits clears the error
+  ASSERT_TRUE(h.frameShows({"nodes=1 sel=0 err= loading=0"}));
+  h.console->type("q");
+  h.join();
+  ASSERT_TRUE(h.status);
+  const auto& d = h.app.nodeDetail.at(DetailKey{"n0", 1});
+  ASSERT_TRUE(d.Err);
+  EXPECT_EQ(d.Err->message, "out of memory");
+}
+
+// On the loop's own thread it ends the dashboard, as an error the entry
+// point prints once the console is back to normal.
+TEST(Loop, OutOfMemoryOnTheLoopEndsItWithTheConsoleRestored) {
+  LoopHarness h;
+  h.options.render = [](App& a, Console& c) {
+    if (!a.loading) throw std::bad_alloc();
+    c.write(describe(a));
+  };
+  h.start();
+  h.join();
+  ASSERT_FALSE(h.status);
+  EXPECT_EQ(h.status.error().message, "out of memory");
+  const auto events = h.console->events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "restore");
 }
 
 TEST(Loop, MarqueeAdvancesOnlyBelowHundredColumns) {

@@ -46,7 +46,14 @@ void Worker::run() {
     std::function<void()> job = std::move(jobs_.front());
     jobs_.pop_front();
     lock.unlock();
-    job();
+    // A job reports its own failures through its results; one that still
+    // throws must not end the program (an exception leaving a thread's
+    // function is std::terminate), nor take this thread from the jobs
+    // after it.
+    try {
+      job();
+    } catch (...) {
+    }
     job = nullptr;  // its captures go before the next wait
     lock.lock();
   }

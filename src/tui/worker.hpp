@@ -22,7 +22,8 @@ class Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  // Queues `job`; ignored once the worker is closed.
+  // Queues `job`; ignored once the worker is closed. An exception that
+  // leaves the job is dropped: the job reports its failures itself.
   void post(std::function<void()> job);
 
   // Drops the jobs not yet started and refuses new ones; running jobs go on.

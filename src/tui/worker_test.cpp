@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -114,6 +115,23 @@ TEST(Worker, CloseDropsWaitingJobsAndJoinWaitsForTheRunningOne) {
   w.post([&] { ++laterRan; });  // ignored once closed
   w.stop();                     // and stopping again is harmless
   EXPECT_EQ(laterRan.load(), 0);
+}
+
+// An exception leaving a job once ended the program through std::terminate.
+TEST(Worker, AJobThatThrowsEndsAloneAndTheThreadGoesOn) {
+  std::vector<std::thread::id> threads(2);
+  Gate done;
+  Worker w;
+  w.post([&] {
+    threads[0] = std::this_thread::get_id();
+    throw std::bad_alloc();
+  });
+  w.post([&] {
+    threads[1] = std::this_thread::get_id();
+    done.open();
+  });
+  done.wait();
+  EXPECT_EQ(threads[0], threads[1]);
 }
 
 }  // namespace

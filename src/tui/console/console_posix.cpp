@@ -205,7 +205,13 @@ void SignalWatch::watch() {
     const auto n = ::read(readFd_, &byte, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || byte == 0) return;
-    action_(byte);
+    // Nothing thrown by an action may end the program from this thread
+    // (out of memory posting a redraw, say); the next signal is handled
+    // as usual.
+    try {
+      action_(byte);
+    } catch (...) {
+    }
   }
 }
 
