@@ -111,6 +111,14 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
   }
 
   if (f.json && !f.once) return fatal(base::Error("--json needs --once"));
+  // A dumb terminal would show the dashboard's escapes as text; the
+  // summary is what it can show.
+  if (!f.once && env("TERM") == "dumb") {
+    base::Error err("the dashboard needs a terminal that understands ANSI escapes, and TERM is "
+                    "\"dumb\"");
+    err.hint = "tarn --once prints a plain-text summary instead";
+    return fatal(err);
+  }
 
   const auto view = viewOptions(f.filter, f.sort, f.sortReverse);
   if (!view) return usageError(view.error());
