@@ -8,7 +8,7 @@
 #include "net/url.hpp"
 #include "tarn/build_info.hpp"
 #include "tarn/commands.hpp"
-#include "tui/key_help.hpp"
+#include "tui/state/key_bindings.hpp"
 
 namespace tarn::cli {
 
@@ -98,10 +98,12 @@ void printConfigHelp(std::FILE* out) {
 }
 
 void printKeysHelp(std::FILE* out) {
-  std::string text = "tarn keys\n\nList layer:\n";
-  for (const auto line : tui::kListKeyHelp) (text += line) += '\n';
-  text += "\nDetail layer:\n";
-  for (const auto line : tui::kDetailKeyHelp) (text += line) += '\n';
+  std::string text = "tarn keys\n";
+  for (const auto& layer : tui::state::kLayers) {
+    (text += '\n') += layer.title;
+    text += ":\n";
+    for (const std::string& line : tui::state::keyHelpLines(layer.layer)) (text += line) += '\n';
+  }
   fmt::print(out, "{}", text);
 }
 

@@ -37,7 +37,7 @@ std::vector<std::string> frameLines(App& app, int content, int height) {
   } else {
     body = renderSheetBody(app, content, bodyHeight);
   }
-  if (app.help) overlayCard(body, helpCard(app.style, app.detail, content, bodyHeight), content);
+  if (app.help) overlayCard(body, helpCard(app.style, layerOf(app), content, bodyHeight), content);
   lines.insert(lines.end(), std::make_move_iterator(body.begin()),
                std::make_move_iterator(body.end()));
   lines.push_back(footerLine(app, content));

@@ -1,11 +1,10 @@
 #include "tui/help_card.hpp"
 
 #include <algorithm>
-#include <span>
 #include <string_view>
 
 #include "tui/draw/text.hpp"
-#include "tui/key_help.hpp"
+#include "tui/state/key_bindings.hpp"
 
 namespace tarn::tui {
 
@@ -17,12 +16,10 @@ constexpr std::string_view kTitle = " Keys ";
 
 }  // namespace
 
-Card helpCard(const Style& style, bool detail, int width, int height) {
-  const std::span<const std::string_view> keys =
-      detail ? std::span<const std::string_view>(kDetailKeyHelp)
-             : std::span<const std::string_view>(kListKeyHelp);
+Card helpCard(const Style& style, state::Layer layer, int width, int height) {
+  const std::vector<std::string>& keys = state::keyHelpLines(layer);
   int longest = displayWidth(kTitle);
-  for (const auto line : keys) longest = std::max(longest, displayWidth(line));
+  for (const std::string& line : keys) longest = std::max(longest, displayWidth(line));
   // Both sides and one blank column after the longest line.
   const int w = std::min(width, longest + 3);
   if (w < 2 || height < 2) return {};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tui/draw/style.hpp"
+#include "tui/state/layer.hpp"
 
 namespace tarn::tui {
 
@@ -13,10 +14,10 @@ struct Card {
   std::vector<std::string> lines;
 };
 
-// The card of the list layer's keys (or the detail layer's), boxed and titled
-// " Keys ", at most `width` columns wide and `height` lines high: longer key
-// lines are clipped, and lines that do not fit below are left out.
-Card helpCard(const draw::Style& style, bool detail, int width, int height);
+// The card of the keys of `layer` (its lines of the key help), boxed and
+// titled " Keys ", at most `width` columns wide and `height` lines high:
+// longer key lines are clipped, and lines that do not fit below are left out.
+Card helpCard(const draw::Style& style, state::Layer layer, int width, int height);
 
 // Puts `card` in the middle of `body` (lines `width` columns wide): in each
 // row the card covers, the card's cells and one blank column on either side

@@ -14,7 +14,7 @@ using draw::Style;
 
 TEST(HelpCard, ClippedToASmallBody) {
   // 30 columns by 5 lines: three key lines fit, each cut to the 28 inside.
-  const Card card = helpCard(Style{false, true}, true, 30, 5);
+  const Card card = helpCard(Style{false, true}, state::Layer::detail, 30, 5);
   EXPECT_EQ(card.width, 30);
   EXPECT_EQ(card.lines, (std::vector<std::string>{
                             "┌ Keys ──────────────────────┐",
@@ -26,7 +26,7 @@ TEST(HelpCard, ClippedToASmallBody) {
 }
 
 TEST(HelpCard, AsciiBoxes) {
-  const Card card = helpCard(Style{true, true}, false, 24, 3);
+  const Card card = helpCard(Style{true, true}, state::Layer::list, 24, 3);
   EXPECT_EQ(card.lines, (std::vector<std::string>{
                             "+ Keys ----------------+",
                             "|  Up/k, Down/j       …|",
@@ -36,7 +36,7 @@ TEST(HelpCard, AsciiBoxes) {
 }
 
 TEST(HelpCard, WholeCardWhenItFitsInColour) {
-  const Card card = helpCard(Style{false, false}, true, 200, 40);
+  const Card card = helpCard(Style{false, false}, state::Layer::detail, 200, 40);
   // Both borders, the eight detail-layer lines, one blank column after the
   // longest.
   ASSERT_EQ(card.lines.size(), 10U);

@@ -4,11 +4,14 @@
 #include <chrono>
 #include <cstddef>
 #include <new>
+#include <optional>
 
 #include "komari/node_view.hpp"
 #include "tui/detail/chrome.hpp"
+#include "tui/detail/section.hpp"
 #include "tui/list/line_layout.hpp"
 #include "tui/list/sheet_layout.hpp"
+#include "tui/state/key_bindings.hpp"
 #include "tui/state/view.hpp"
 
 namespace tarn::tui {
@@ -16,78 +19,16 @@ namespace tarn::tui {
 using namespace tui::console;
 using namespace tui::state;
 
-namespace {
-
-struct ByteAction {
-  unsigned char byte;
-  Action action;
-};
-
-// The actions of control bytes and of ASCII characters.
-// Backspace is 127 on most terminals and 8 in a Windows console.
-constexpr ByteAction kByteActions[] = {
-    {3, Action::forceQuit},       {8, Action::back},
-    {9, Action::tabRight},
-    {10, Action::open},           {13, Action::open},
-    {26, Action::suspend},        {'1', Action::tab1},
-    {'2', Action::tab2},          {'3', Action::tab3},
-    {'4', Action::tab4},          {'5', Action::tab5},
-    {'a', Action::ascii},         {'A', Action::ascii},
-    {'b', Action::back},          {'B', Action::back},
-    {127, Action::back},          {'d', Action::detailRefresh},
-    {'D', Action::detailRefresh}, {'g', Action::top},
-    {'G', Action::bottom},        {'h', Action::tabLeft},
-    {'j', Action::down},          {'k', Action::up},
-    {'l', Action::tabRight},      {'m', Action::mode},
-    {'M', Action::mode},          {'o', Action::open},
-    {'O', Action::open},          {'q', Action::quit},
-    {'Q', Action::quit},          {'r', Action::refresh},
-    {'R', Action::refresh},       {'[', Action::windowLeft},
-    {']', Action::windowRight},   {'/', Action::filter},  {'s', Action::sortNext},
-    {'S', Action::sortReverse},   {'?', Action::help},
-};
-
-Action byteAction(unsigned char b) {
-  for (const auto& entry : kByteActions) {
-    if (entry.byte == b) return entry.action;
-  }
-  return Action::none;
+Action keyAction(const Key& key, Layer layer) {
+  const std::optional<KeyCode> code = keyCodeOf(key);
+  return code ? boundAction(*code, layer) : Action::none;
 }
 
-}  // namespace
-
 Action keyAction(const Key& key) {
-  // A cursor or function key held with Shift, Alt or Ctrl is bound to nothing.
-  if (key.modifiers != 0) return Action::none;
-  switch (key.kind) {
-    case KeyKind::control:
-      return byteAction(key.byte);
-    case KeyKind::character:
-      return key.text.size() == 1 ? byteAction(static_cast<unsigned char>(key.text[0]))
-                                  : Action::none;
-    case KeyKind::escape:
-      return Action::back;
-    case KeyKind::up:
-      return Action::up;
-    case KeyKind::down:
-      return Action::down;
-    case KeyKind::right:
-      return Action::tabRight;
-    case KeyKind::left:
-      return Action::tabLeft;
-    case KeyKind::pageUp:
-      return Action::pageUp;
-    case KeyKind::pageDown:
-      return Action::pageDown;
-    case KeyKind::home:
-      return Action::top;
-    case KeyKind::end:
-      return Action::bottom;
-    case KeyKind::f1:
-      return Action::help;
-    default:
-      return Action::none;
+  for (const LayerName& layer : kLayers) {
+    if (const Action a = keyAction(key, layer.layer); a != Action::none) return a;
   }
+  return Action::none;
 }
 
 std::vector<Key> KeyStream::feed(std::string_view bytes) {
@@ -167,6 +108,10 @@ namespace {
 
 constexpr int kTabs = static_cast<int>(detailTabs.size());
 constexpr int kWindows = static_cast<int>(detailWindows.size());
+// The list moves by servers, the detail layer scrolls by lines of its cards.
+constexpr int kListPage = 10;
+constexpr int kDetailStep = detail::kDetailCardHeight;
+constexpr int kDetailPage = 3 * detail::kDetailCardHeight;
 
 bool hasNodes(const App& app) { return shownCount(app) > 0; }
 
@@ -183,119 +128,145 @@ void closeDetail(App& app) {
   app.scroll = 0;
 }
 
-// Moves the selection in the list layer or scrolls the detail layer.
-void move(App& app, int listStep, int detailStep) {
-  if (app.detail) {
-    app.scroll += detailStep;
-  } else {
-    app.selected += listStep;
+// The actions that work alike in every layer; false for any other.
+bool applyShared(App& app, const base::Context& ctx, Action action, KeyEffects& effects) {
+  switch (action) {
+    case Action::open:
+      openDetail(app, ctx, effects, false);
+      return true;
+    case Action::detailRefresh:
+      openDetail(app, ctx, effects, true);
+      return true;
+    case Action::refresh:
+      effects.requestRefresh();
+      if (app.detail && hasNodes(app)) effects.fetchDetail(ctx, selectedUUID(app), true);
+      return true;
+    case Action::forceQuit:
+      app.quit = true;
+      return true;
+    case Action::help:
+      app.help = true;
+      return true;
+    case Action::ascii:
+      app.style.ASCII = !app.style.ASCII;
+      return true;
+    case Action::suspend:
+      effects.suspend();
+      return true;
+    default:
+      return false;
   }
 }
 
-void apply(App& app, const base::Context& ctx, Action action, KeyEffects& effects) {
-  const bool detail = app.detail;
+// The list layer: the actions move the selection and pick what is shown.
+void applyList(App& app, Action action) {
   switch (action) {
     case Action::up:
-      return move(app, -1, -7);
+      app.selected -= 1;
+      return;
     case Action::down:
-      return move(app, 1, 7);
+      app.selected += 1;
+      return;
     case Action::pageUp:
-      return move(app, -10, -21);
+      app.selected -= kListPage;
+      return;
     case Action::pageDown:
-      return move(app, 10, 21);
+      app.selected += kListPage;
+      return;
     case Action::top:
-      if (detail)
-        app.scroll = 0;
-      else
-        app.selected = 0;
+      app.selected = 0;
       return;
     case Action::bottom:
-      if (detail) {
-        app.scroll = 1 << 30;  // the detail layer clamps it to its last page
-      } else {
-        app.selected = shownCount(app) - 1;
-      }
-      return;
-    case Action::open:
-      return openDetail(app, ctx, effects, false);
-    case Action::detailRefresh:
-      return openDetail(app, ctx, effects, true);
-    case Action::refresh:
-      effects.requestRefresh();
-      if (detail && hasNodes(app)) effects.fetchDetail(ctx, selectedUUID(app), true);
+      app.selected = shownCount(app) - 1;
       return;
     case Action::quit:
-      if (detail)
-        closeDetail(app);
-      else
-        app.quit = true;
-      return;
-    case Action::forceQuit:
       app.quit = true;
       return;
     case Action::back:
-      if (detail) {
-        closeDetail(app);
-      } else if (filtering(app)) {
+      if (filtering(app)) {
         app.filter.clear();
         updateView(app);
       }
       return;
     case Action::filter:
-      if (detail) return;
       app.editingFilter = true;
       app.filterBefore = app.filter;
       return;
     case Action::sortNext:
-    case Action::sortReverse:
-      if (detail) return;
-      if (action == Action::sortNext) {
-        app.sort = komari::nextSortKey(app.sort);
-      } else {
-        app.sortReverse = !app.sortReverse;
-      }
+      app.sort = komari::nextSortKey(app.sort);
       updateView(app);
       return;
-    case Action::help:
-      app.help = true;
+    case Action::sortReverse:
+      app.sortReverse = !app.sortReverse;
+      updateView(app);
       return;
     case Action::mode:
-      if (!detail) app.mode = app.mode == Mode::line ? Mode::sheet : Mode::line;
+      app.mode = app.mode == Mode::line ? Mode::sheet : Mode::line;
       return;
-    case Action::ascii:
-      app.style.ASCII = !app.style.ASCII;
+    default:
       return;
-    case Action::suspend:
-      effects.suspend();
+  }
+}
+
+// The detail layer: the actions scroll, or pick a tab or a time window and
+// start from the top of it.
+void applyDetail(App& app, Action action) {
+  switch (action) {
+    case Action::up:
+      app.scroll -= kDetailStep;
+      return;
+    case Action::down:
+      app.scroll += kDetailStep;
+      return;
+    case Action::pageUp:
+      app.scroll -= kDetailPage;
+      return;
+    case Action::pageDown:
+      app.scroll += kDetailPage;
+      return;
+    case Action::top:
+      app.scroll = 0;
+      return;
+    case Action::bottom:
+      app.scroll = 1 << 30;  // the detail layer clamps it to its last page
+      return;
+    case Action::quit:
+    case Action::back:
+      closeDetail(app);
       return;
     case Action::tab1:
     case Action::tab2:
     case Action::tab3:
     case Action::tab4:
     case Action::tab5:
-      if (!detail) return;
       app.tab = static_cast<int>(action) - static_cast<int>(Action::tab1);
       break;
     case Action::tabLeft:
-      if (!detail) return;
       app.tab = (app.tab + kTabs - 1) % kTabs;
       break;
     case Action::tabRight:
-      if (!detail) return;
       app.tab = (app.tab + 1) % kTabs;
       break;
     case Action::windowLeft:
-      if (!detail) return;
       app.window = (app.window + kWindows - 1) % kWindows;
       break;
     case Action::windowRight:
-      if (!detail) return;
       app.window = (app.window + 1) % kWindows;
       break;
-    case Action::none:
+    default:
       return;
   }
   app.scroll = 0;
+}
+
+void apply(App& app, const base::Context& ctx, Action action, KeyEffects& effects) {
+  if (applyShared(app, ctx, action, effects)) return;
+  switch (layerOf(app)) {
+    case Layer::list:
+      return applyList(app, action);
+    case Layer::detail:
+      return applyDetail(app, action);
+  }
 }
 
 }  // namespace
@@ -355,7 +326,7 @@ void editFilter(App& app, const base::Context& ctx, const Key& key, KeyEffects& 
         case 3:
         case 26:
           // Quitting and suspending work while typing too.
-          return handleAction(app, ctx, keyAction(key), effects);
+          return handleAction(app, ctx, keyAction(key, layerOf(app)), effects);
         default:
           return;
       }
@@ -406,7 +377,7 @@ void handleKey(App& app, const base::Context& ctx, const Key& key, KeyEffects& e
   }
   if (app.editingFilter) return editFilter(app, ctx, key, effects);
   if (key.kind == KeyKind::mouse) return handleMouse(app, ctx, key.mouse, effects);
-  handleAction(app, ctx, keyAction(key), effects);
+  handleAction(app, ctx, keyAction(key, layerOf(app)), effects);
 }
 
 }  // namespace tarn::tui

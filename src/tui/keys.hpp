@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/context.hpp"
-#include "tui/action.hpp"
 #include "tui/console/console.hpp"
 #include "tui/console/key_decoder.hpp"
+#include "tui/state/action.hpp"
 #include "tui/state/app.hpp"
 #include "tui/state/channel.hpp"
 
@@ -31,9 +31,13 @@ class KeyEffects {
   virtual void suspend() = 0;
 };
 
-// The action a key is bound to, the same in both layers (the layer decides
-// what it does); Action::none for a key bound to nothing.
-Action keyAction(const console::Key& key);
+// The action `key` is bound to in `layer` (see key_bindings.hpp);
+// Action::none for a key bound to nothing there.
+state::Action keyAction(const console::Key& key, state::Layer layer);
+
+// The action `key` is bound to in the first layer of kLayers that binds it:
+// what the key is for, when the layer does not matter.
+state::Action keyAction(const console::Key& key);
 
 // The decoder of the console's input, shared by the key reader (which feeds
 // it) and the event loop (which ends a wait that has gone on too long).
@@ -73,7 +77,8 @@ void handleKey(state::App& app, const base::Context& ctx, const console::Key& ke
 
 // Applies one action to the list or detail layer, then keeps the selection in
 // range and asks for the open node's detail data when the view moved.
-void handleAction(state::App& app, const base::Context& ctx, Action action, KeyEffects& effects);
+void handleAction(state::App& app, const base::Context& ctx, state::Action action,
+                  KeyEffects& effects);
 
 // With no nodes puts selected and scroll to 0; otherwise moves selected into
 // the node list.

@@ -12,6 +12,7 @@
 #include "base/text.hpp"
 #include "komari/node_view.hpp"
 #include "tui/draw/format.hpp"
+#include "tui/state/key_bindings.hpp"
 #include "tui/state/record_format.hpp"
 #include "tui/draw/text.hpp"
 
@@ -20,11 +21,6 @@ namespace tarn::tui::list {
 using namespace tui::draw;
 using namespace tui::state;
 namespace {
-
-constexpr std::string_view kListFooter =
-    " ↑↓/jk select   Enter detail   m mode   r refresh   a ascii   q quit ";
-constexpr std::string_view kDetailFooter =
-    " Esc/q back   1-5/h/l tabs   [ ] window   j/k scroll   r refresh   d reload ";
 
 std::string upperAscii(std::string_view s) {
   std::string out(s);
@@ -195,7 +191,7 @@ std::string footerLine(const App& app, int width) {
   if (app.editingFilter) {
     return app.style.inverse(cleanLine(" /" + app.style.text(app.filter) + "_", width));
   }
-  return app.style.inverse(cleanLine(app.detail ? kDetailFooter : kListFooter, width));
+  return app.style.inverse(cleanLine(keyFooter(layerOf(app)), width));
 }
 
 }  // namespace tarn::tui::list

@@ -19,14 +19,15 @@
 #include "tui/console/key_decoder.hpp"
 #include "tui/state/channel.hpp"
 #include "tui/state/detail_cache.hpp"
+#include "tui/state/layer.hpp"
 #include "tui/draw/style.hpp"
 
 namespace tarn::tui::state {
 
 enum class Mode { sheet, line };
 
-inline constexpr std::array<std::string_view, 5> detailTabs{"overview", "node", "history",
-                                                            "ping", "meta"};
+inline constexpr std::array<std::string_view, kDetailTabCount> detailTabs{
+    "overview", "node", "history", "ping", "meta"};
 
 struct DetailWindow {
   std::string_view name;
@@ -101,5 +102,8 @@ struct App {
   std::shared_ptr<BoundedQueue<console::Key>> keyCh =
       std::make_shared<BoundedQueue<console::Key>>(16, notifier);
 };
+
+// The layer the App shows.
+inline Layer layerOf(const App& app) { return app.detail ? Layer::detail : Layer::list; }
 
 }  // namespace tarn::tui::state

@@ -1,11 +1,12 @@
 #pragma once
 // The key actions of the dashboard and their names. The names are those the
-// tests and the key help speak of; the table below is their only spelling.
+// tests speak of; the table below is their only spelling. Which key does
+// which action in which layer is declared in key_bindings.hpp.
 
 #include <array>
 #include <string_view>
 
-namespace tarn::tui {
+namespace tarn::tui::state {
 
 enum class Action {
   none,
@@ -25,7 +26,7 @@ enum class Action {
   detailRefresh,
   tabLeft,
   tabRight,
-  tab1,
+  tab1,  // the tabs in the order of the detail layer's tab table
   tab2,
   tab3,
   tab4,
@@ -92,4 +93,4 @@ constexpr Action actionNamed(std::string_view name) {
   return Action::none;
 }
 
-}  // namespace tarn::tui
+}  // namespace tarn::tui::state
