@@ -25,26 +25,68 @@ namespace {
 // when a row is filled to the edge.
 int contentWidth(int width) { return width > 1 ? width - 1 : width; }
 
-std::vector<std::string> frameLines(App& app, int content, int height) {
-  if (content < 30 || height < 8) return tooSmallNotice();
-  std::vector<std::string> lines = headerLines(app, content);
-  const int bodyHeight = std::max(height - static_cast<int>(lines.size()) - 1, 1);
-  std::vector<std::string> body;
-  if (app.detail) {
-    body = renderDetailBody(app, content, bodyHeight);
-  } else if (app.mode == Mode::line) {
-    body = renderLineBody(app, content, bodyHeight);
-  } else {
-    body = renderSheetBody(app, content, bodyHeight);
+// Below this many columns over-long lines scroll.
+constexpr int kMarqueeBelowColumns = 100;
+
+// The body of each layer's layout.
+struct DrawBody {
+  const App& app;
+  std::vector<std::string> operator()(std::monostate) const { return {}; }
+  std::vector<std::string> operator()(const SheetLayout& layout) const {
+    return drawSheet(app, layout);
   }
-  if (app.help) overlayCard(body, helpCard(app.style, layerOf(app), content, bodyHeight), content);
+  std::vector<std::string> operator()(const LineLayout& layout) const {
+    return drawLine(app, layout);
+  }
+  std::vector<std::string> operator()(const DetailLayout& layout) const {
+    return drawDetail(app, layout);
+  }
+};
+
+}  // namespace
+
+FrameLayout layoutFrame(App& app, int width, int height) {
+  app.frameTime = base::now();
+  FrameLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.content = contentWidth(width);
+  app.marquee = Marquee{app.marqueeFrame, layout.content < kMarqueeBelowColumns};
+  app.frameWidth = layout.content;
+  app.frameHeight = height;
+  if (layout.content < 30 || height < 8) return layout;
+  layout.bodyTop = kHeaderLines;
+  layout.bodyHeight = std::max(height - kHeaderLines - 1, 1);
+  const int w = layout.content;
+  const int h = layout.bodyHeight;
+  switch (layerOf(app)) {
+    case Layer::list:
+      if (app.mode == Mode::line) {
+        layout.body = layoutLine(app, w, h);
+      } else {
+        layout.body = layoutSheet(app, w, h);
+      }
+      break;
+    case Layer::detail:
+      layout.body = layoutDetail(app, w, h);
+      break;
+  }
+  return layout;
+}
+
+std::vector<std::string> drawFrame(const App& app, const FrameLayout& layout) {
+  if (layout.tooSmall()) return tooSmallNotice();
+  const int content = layout.content;
+  std::vector<std::string> lines = headerLines(app, content);
+  std::vector<std::string> body = std::visit(DrawBody{app}, layout.body);
+  if (app.help) {
+    overlayCard(body, helpCard(app.style, layerOf(app), content, layout.bodyHeight), content);
+  }
   lines.insert(lines.end(), std::make_move_iterator(body.begin()),
                std::make_move_iterator(body.end()));
   lines.push_back(footerLine(app, content));
   return lines;
 }
-
-}  // namespace
 
 void writeFrame(std::string& buf, int width, int height, const std::vector<std::string>& lines,
                 Marquee marquee) {
@@ -61,9 +103,7 @@ void writeFrame(std::string& buf, int width, int height, const std::vector<std::
 }
 
 std::string composeFrame(App& app, int width, int height) {
-  app.frameTime = base::now();
-  const int content = contentWidth(width);
-  app.marquee = Marquee{app.marqueeFrame, content < 100};
+  const FrameLayout layout = layoutFrame(app, width, height);
   std::string buf;
   // Rows are mostly plain text with a few colour sequences; reserving about
   // twice the cell count avoids regrowing the buffer for each frame.
@@ -74,9 +114,7 @@ std::string composeFrame(App& app, int width, int height) {
   // Asked for with every frame, so that it holds again after a suspend
   // (whose restore turned it off).
   if (app.mouse) buf += kMouseOnSequence;
-  app.frameWidth = content;
-  app.frameHeight = height;
-  writeFrame(buf, width, height, frameLines(app, content, height), app.marquee);
+  writeFrame(buf, width, height, drawFrame(app, layout), app.marquee);
   return buf;
 }
 

@@ -1,15 +1,34 @@
 #pragma once
 // One complete screen: the header, the body of the list or detail layer and
 // the footer, positioned row by row and written to the console in one piece.
+// A frame is made in two steps: the layout pass, the one step that changes
+// the App (the frame's clock and marquee, the selection and the scroll), and
+// drawing, which only reads the App and the layout.
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "tui/console/console.hpp"
+#include "tui/detail/layer.hpp"
 #include "tui/draw/text.hpp"
+#include "tui/list/line_layout.hpp"
+#include "tui/list/sheet_layout.hpp"
 #include "tui/state/app.hpp"
 
 namespace tarn::tui {
+
+// The layout of one frame. `body` holds the layout of the body the App's
+// layer shows; it is empty when the console is too small for a frame.
+struct FrameLayout {
+  int width = 0;    // console columns
+  int height = 0;   // console rows
+  int content = 0;  // columns written: all but the last one
+  int bodyTop = 0;  // the first row of the body
+  int bodyHeight = 0;
+  std::variant<std::monostate, list::SheetLayout, list::LineLayout, detail::DetailLayout> body;
+  bool tooSmall() const { return std::holds_alternative<std::monostate>(body); }
+};
 
 // The four lines shown instead of a frame on a console smaller than 30x8
 // content cells.
@@ -19,10 +38,20 @@ inline const std::vector<std::string>& tooSmallNotice() {
   return lines;
 }
 
+// The layout pass for a console `width` by `height` cells: sets
+// app.frameTime to the current time and app.marquee to the marquee at
+// app.marqueeFrame (on for content narrower than 100 columns), and lays out
+// the body of the App's layer, which keeps the selection and the scroll in
+// range.
+FrameLayout layoutFrame(state::App& app, int width, int height);
+
+// The lines of the frame: the notice on a console too small, otherwise the
+// header, the body (with the key help card over it while shown) and the
+// footer.
+std::vector<std::string> drawFrame(const state::App& app, const FrameLayout& layout);
+
 // The bytes of a whole frame for a console `width` by `height` cells: hide
-// the cursor, then writeFrame of the notice or of header, body and footer.
-// Sets app.frameTime to the current time and app.marquee to the marquee at
-// app.marqueeFrame, on for content narrower than 100 columns, first.
+// the cursor, then writeFrame of the lines layoutFrame and drawFrame give.
 std::string composeFrame(state::App& app, int width, int height);
 
 // Appends the clear-screen sequence and then, for each of `height` rows, the

@@ -91,17 +91,6 @@ void readKeys(std::shared_ptr<BoundedQueue<Key>> keyCh, std::shared_ptr<KeyStrea
   }
 }
 
-void clampSelection(App& app) {
-  const int count = shownCount(app);
-  if (count == 0) {
-    app.selected = 0;
-    app.scroll = 0;
-    return;
-  }
-  if (app.selected < 0) app.selected = 0;
-  if (app.selected >= count) app.selected = count - 1;
-}
-
 bool tabNeedsDetail(const App& app) { return app.tab == 2 || app.tab == 3; }
 
 namespace {

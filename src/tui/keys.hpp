@@ -80,10 +80,6 @@ void handleKey(state::App& app, const base::Context& ctx, const console::Key& ke
 void handleAction(state::App& app, const base::Context& ctx, state::Action action,
                   KeyEffects& effects);
 
-// With no nodes puts selected and scroll to 0; otherwise moves selected into
-// the node list.
-void clampSelection(state::App& app);
-
 // True for the tabs drawn from the detail cache (history and ping).
 bool tabNeedsDetail(const state::App& app);
 

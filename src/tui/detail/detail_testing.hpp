@@ -8,8 +8,9 @@
 
 #include "komari/records.hpp"
 #include "komari/snapshot.hpp"
-#include "tui/state/app.hpp"
+#include "tui/detail/layer.hpp"
 #include "tui/detail/section.hpp"
+#include "tui/state/app.hpp"
 #include "tui/draw/draw_testing.hpp"
 
 namespace tarn::tui::testing {
@@ -100,3 +101,12 @@ inline detail::DetailSection find(const std::vector<detail::DetailSection>& sect
 }
 
 }  // namespace tarn::tui::testing
+
+namespace tarn::tui::detail {
+
+// The body as a frame makes it: the layout pass, then drawing.
+inline std::vector<std::string> renderDetailBody(state::App& app, int width, int height) {
+  return drawDetail(app, layoutDetail(app, width, height));
+}
+
+}  // namespace tarn::tui::detail

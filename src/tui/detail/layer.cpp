@@ -31,9 +31,11 @@ constexpr int kChromeLines = 4;
 
 int wantedColumns(int width) { return width < kDetailTwoColumnWidth ? 1 : 2; }
 
-const komari::Status& zeroStatus() {
+// The live status of `node`, or a zero record when the snapshot has none.
+const komari::Status& statusOf(const App& app, const komari::Node& node) {
   static const komari::Status zero{};
-  return zero;
+  const auto found = app.snapshot.Status.find(node.UUID);
+  return found != app.snapshot.Status.end() ? found->second : zero;
 }
 
 const NodeDetail& zeroDetail() {
@@ -80,23 +82,18 @@ std::vector<std::string> detailContentLines(const App& app, int width, const kom
   return detailSectionGrid(app.style, sections, width, wantedColumns(width), app.marquee);
 }
 
-std::vector<std::string> renderDetailBody(App& app, int width, int height) {
-  if (height <= 0) return {};
-  if (const auto empty = emptyBodyText(app); !empty.empty()) {
-    return fillBody({std::string(empty)}, width, height, app.marquee);
-  }
-  const int count = shownCount(app);
-  if (app.selected >= count) app.selected = count - 1;
-  if (app.selected < 0) app.selected = 0;
+DetailLayout layoutDetail(App& app, int width, int height) {
+  DetailLayout layout;
+  layout.width = width;
+  layout.height = height;
+  clampSelection(app);
+  if (height <= 0 || shownCount(app) == 0) return layout;
   const komari::Node& node = *shownNode(app, app.selected);
-  const auto found = app.snapshot.Status.find(node.UUID);
-  const komari::Status& status =
-      found != app.snapshot.Status.end() ? found->second : zeroStatus();
 
-  std::vector<std::string> lines = detailChromeLines(app, width, node, status);
+  layout.chromeLines = kChromeLines;
   int content = height - kChromeLines;
   if (content <= 0) {
-    lines.resize(static_cast<std::size_t>(std::max(height - 1, 0)));
+    layout.chromeLines = std::max(height - 1, 0);
     content = 1;
   }
   const bool wholeRows = content >= kDetailCardHeight;
@@ -105,27 +102,44 @@ std::vector<std::string> renderDetailBody(App& app, int width, int height) {
     app.scroll -= app.scroll % kDetailCardHeight;
   }
 
-  // The content is detailContentLines; only the card rows inside the window
-  // are drawn, since the sections alone tell how many rows there are.
-  const std::vector<DetailSection> sections = detailSections(app, node, status);
-  const int wanted = wantedColumns(width);
-  const int total = sections.empty()
-                        ? 1
-                        : detailGridRows(sections.size(), width, wanted) * kDetailCardHeight;
+  // Only the card rows inside the window are drawn, since the sections alone
+  // tell how many rows there are.
+  layout.sections = detailSections(app, node, statusOf(app, node));
+  layout.columns = wantedColumns(width);
+  const int total =
+      layout.sections.empty()
+          ? 1
+          : detailGridRows(layout.sections.size(), width, layout.columns) * kDetailCardHeight;
   int maxScroll = std::max(total - content, 0);
   if (wholeRows) maxScroll -= maxScroll % kDetailCardHeight;
   app.scroll = std::max(std::min(app.scroll, maxScroll), 0);
+  layout.first = app.scroll;
+  layout.end = std::min(app.scroll + content, total);
+  return layout;
+}
 
-  const int end = std::min(app.scroll + content, total);
+std::vector<std::string> drawDetail(const App& app, const DetailLayout& layout) {
+  const int width = layout.width;
+  const int height = layout.height;
+  if (height <= 0) return {};
+  if (const auto empty = emptyBodyText(app); !empty.empty()) {
+    return fillBody({std::string(empty)}, width, height, app.marquee);
+  }
+  const komari::Node& node = *shownNode(app, app.selected);
+  std::vector<std::string> lines = detailChromeLines(app, width, node, statusOf(app, node));
+  lines.resize(static_cast<std::size_t>(layout.chromeLines));
+
+  // The content is detailContentLines from layout.first to layout.end.
+  const std::vector<DetailSection>& sections = layout.sections;
   if (sections.empty()) {
-    if (app.scroll < end) lines.push_back(fitLine("", width));
-  } else if (app.scroll < end) {
-    const int firstRow = app.scroll / kDetailCardHeight;
-    const int lastRow = (end - 1) / kDetailCardHeight;
-    std::vector<std::string> grid = detailSectionGridRows(app.style, sections, width, wanted,
-                                                          firstRow, lastRow - firstRow + 1,
-                                                          app.marquee);
-    for (int i = app.scroll; i < end; ++i) {
+    if (layout.first < layout.end) lines.push_back(fitLine("", width));
+  } else if (layout.first < layout.end) {
+    const int firstRow = layout.first / kDetailCardHeight;
+    const int lastRow = (layout.end - 1) / kDetailCardHeight;
+    std::vector<std::string> grid =
+        detailSectionGridRows(app.style, sections, width, layout.columns, firstRow,
+                              lastRow - firstRow + 1, app.marquee);
+    for (int i = layout.first; i < layout.end; ++i) {
       lines.push_back(std::move(grid[static_cast<std::size_t>(i - firstRow * kDetailCardHeight)]));
     }
   }

@@ -183,6 +183,7 @@ std::vector<std::string> fittedBody(std::vector<std::string> lines, int width, i
 }
 
 std::vector<std::string> headerLines(const App& app, int width) {
+  static_assert(kHeaderLines == 4);
   return {titleBar(app, width), countsLine(app, width), trafficLine(app, width),
           contextLine(app, width)};
 }

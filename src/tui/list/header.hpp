@@ -11,7 +11,10 @@
 
 namespace tarn::tui::list {
 
-// The four header lines, each fitted to `width`.
+// The lines of the header above every body.
+inline constexpr int kHeaderLines = 4;
+
+// The kHeaderLines header lines, each fitted to `width`.
 std::vector<std::string> headerLines(const state::App& app, int width);
 // The key-hint footer, fitted to `width`.
 std::string footerLine(const state::App& app, int width);

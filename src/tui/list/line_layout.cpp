@@ -24,7 +24,7 @@ using namespace tui::draw;
 using namespace tui::state;
 namespace {
 
-constexpr int kHeaderLines = 3;
+constexpr int kHeadingLines = 3;
 
 // Minimum body widths at which the optional columns appear.
 constexpr int kDiskFrom = 72;
@@ -171,28 +171,38 @@ void adjustScroll(App& app, int visible) {
   if (app.scroll > last) app.scroll = last;
 }
 
-std::vector<std::string> renderLineBody(App& app, int width, int height) {
+LineLayout layoutLine(App& app, int width, int height) {
+  LineLayout layout;
+  layout.width = width;
+  layout.height = height;
+  clampSelection(app);
+  const int n = shownCount(app);
+  if (height <= 0 || n == 0) return layout;
+  const int visible = std::max(height - kHeadingLines, 1);
+  adjustScroll(app, visible);
+  layout.first = app.scroll;
+  layout.last = std::min(app.scroll + visible, n);
+  return layout;
+}
+
+std::vector<std::string> drawLine(const App& app, const LineLayout& layout) {
+  const int width = layout.width;
+  const int height = layout.height;
   if (height <= 0) return {};
   if (const auto empty = emptyBodyText(app); !empty.empty()) {
     return fillBody({std::string(empty)}, width, height, app.marquee);
   }
-  const int n = shownCount(app);
-  app.selected = std::clamp(app.selected, 0, n - 1);
-
   std::vector<std::string> lines = lineTableHeader(app, width);
-  const int visible = std::max(height - kHeaderLines, 1);
-  adjustScroll(app, visible);
-  const int last = std::min(app.scroll + visible, n);
-  lines.reserve(lines.size() + static_cast<std::size_t>(std::max(last - app.scroll, 0)));
-  for (int i = app.scroll; i < last; ++i) {
+  lines.reserve(lines.size() + static_cast<std::size_t>(std::max(layout.last - layout.first, 0)));
+  for (int i = layout.first; i < layout.last; ++i) {
     lines.push_back(lineTableRow(app, i, width, *shownNode(app, i)));
   }
   return fittedBody(std::move(lines), width, height);
 }
 
 int lineNodeAt(const App& app, int bodyRow) {
-  if (bodyRow < kHeaderLines) return -1;
-  const int at = app.scroll + bodyRow - kHeaderLines;
+  if (bodyRow < kHeadingLines) return -1;
+  const int at = app.scroll + bodyRow - kHeadingLines;
   return at < shownCount(app) ? at : -1;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The server list as a table, one row per server; clamps app.selected and moves app.scroll (rows).
+// The server list as a table, one row per server: a layout pass that keeps
+// the selection on screen (app.scroll counts rows), then drawing.
 
 #include <string>
 #include <vector>
@@ -9,8 +10,21 @@
 
 namespace tarn::tui::list {
 
-// Exactly `height` lines, each fitted to `width`.
-std::vector<std::string> renderLineBody(state::App& app, int width, int height);
+// What the layout pass decided for a `width` by `height` body.
+struct LineLayout {
+  int width = 0;
+  int height = 0;
+  int first = 0;  // the first server shown (app.scroll)
+  int last = 0;   // one past the last server shown
+};
+
+// Keeps app.selected among the shown servers and moves app.scroll so that
+// its row is on screen (adjustScroll).
+LineLayout layoutLine(state::App& app, int width, int height);
+
+// Exactly `height` lines, each fitted to `width`: the three heading lines
+// and the rows the layout shows, or the notice that stands in for servers.
+std::vector<std::string> drawLine(const state::App& app, const LineLayout& layout);
 
 // Width of the NODE column of a table `width` columns wide.
 int lineNameWidth(int width);

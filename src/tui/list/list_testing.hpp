@@ -10,8 +10,10 @@
 #include "base/text.hpp"
 #include "komari/records.hpp"
 #include "komari/snapshot.hpp"
-#include "tui/state/app.hpp"
 #include "tui/draw/draw_testing.hpp"
+#include "tui/list/line_layout.hpp"
+#include "tui/list/sheet_layout.hpp"
+#include "tui/state/app.hpp"
 
 namespace tarn::tui::listtest {
 
@@ -87,3 +89,15 @@ inline state::App fleetApp(int count) {
 }
 
 }  // namespace tarn::tui::listtest
+
+namespace tarn::tui::list {
+
+// A body as a frame makes it: the layout pass, then drawing.
+inline std::vector<std::string> renderSheetBody(state::App& app, int width, int height) {
+  return drawSheet(app, layoutSheet(app, width, height));
+}
+inline std::vector<std::string> renderLineBody(state::App& app, int width, int height) {
+  return drawLine(app, layoutLine(app, width, height));
+}
+
+}  // namespace tarn::tui::list

@@ -130,30 +130,45 @@ std::vector<std::string> nodeCard(const App& app, int index, int width, int heig
   return lines;
 }
 
-std::vector<std::string> renderSheetBody(App& app, int width, int height) {
+SheetLayout layoutSheet(App& app, int width, int height) {
+  SheetLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.grid = sheetGrid(width);
+  clampSelection(app);
+  const int n = shownCount(app);
+  if (height <= 0 || n == 0) return layout;
+
+  const int c = layout.grid.columns;
+  const int visible = std::max(1, height / kCardHeight);
+  const int rows = (n + c - 1) / c;
+  const int selectedRow = app.selected / c;
+  if (app.scroll > selectedRow) app.scroll = selectedRow;
+  if (selectedRow >= app.scroll + visible) app.scroll = selectedRow - visible + 1;
+  app.scroll = std::clamp(app.scroll, 0, std::max(rows - visible, 0));
+  layout.firstRow = app.scroll;
+  layout.lastRow = std::min(app.scroll + visible, rows);
+  return layout;
+}
+
+std::vector<std::string> drawSheet(const App& app, const SheetLayout& layout) {
+  const int width = layout.width;
+  const int height = layout.height;
   if (height <= 0) return {};
   if (const auto empty = emptyBodyText(app); !empty.empty()) {
     return fillBody({std::string(empty)}, width, height, app.marquee);
   }
 
-  const SheetGrid grid = sheetGrid(width);
+  const SheetGrid grid = layout.grid;
   const int c = grid.columns;
   const int n = shownCount(app);
-  const int visible = std::max(1, height / kCardHeight);
-  const int rows = (n + c - 1) / c;
-
-  const int selectedRow = app.selected / c;
-  if (app.scroll > selectedRow) app.scroll = selectedRow;
-  if (selectedRow >= app.scroll + visible) app.scroll = selectedRow - visible + 1;
-  app.scroll = std::clamp(app.scroll, 0, std::max(rows - visible, 0));
-
   std::vector<std::string> lines;
-  const int lastRow = std::min(app.scroll + visible, rows);
-  lines.reserve(static_cast<std::size_t>(std::max(lastRow - app.scroll, 0) * kCardHeight));
+  lines.reserve(
+      static_cast<std::size_t>(std::max(layout.lastRow - layout.firstRow, 0) * kCardHeight));
   std::vector<std::vector<std::string>> cards(static_cast<std::size_t>(c));
   const int joinedWidth = c * grid.cardWidth + kCardGap * (c - 1);
   const int rowWidth = grid.cardWidth >= 2 && joinedWidth <= width ? joinedWidth : -1;
-  for (int r = app.scroll; r < lastRow; ++r) {
+  for (int r = layout.firstRow; r < layout.lastRow; ++r) {
     for (int k = 0; k < c; ++k) {
       const int i = r * c + k;
       cards[static_cast<std::size_t>(k)] =

@@ -1,5 +1,6 @@
 #pragma once
-// The server list as a grid of boxed cards; reads and moves app.scroll (rows of cards).
+// The server list as a grid of boxed cards: a layout pass that keeps the
+// selection on screen (app.scroll counts rows of cards), then drawing.
 
 #include <string>
 #include <string_view>
@@ -10,13 +11,6 @@
 
 namespace tarn::tui::list {
 
-// Exactly `height` lines, each fitted to `width`.
-std::vector<std::string> renderSheetBody(state::App& app, int width, int height);
-
-// The position among the shown servers of the card at `column` of body row
-// `bodyRow` as the last frame of a `width`-column body drew it; -1 for none.
-int sheetNodeAt(const state::App& app, int width, int bodyRow, int column);
-
 // How many cards share a row of a `width`-column body, and how wide each is.
 struct SheetGrid {
   int columns = 1;
@@ -25,6 +19,27 @@ struct SheetGrid {
 // The grid for a body `width` columns wide: as many 40-column cards (plus
 // 2-column gaps) as fit, at least one.
 SheetGrid sheetGrid(int width);
+
+// What the layout pass decided for a `width` by `height` body.
+struct SheetLayout {
+  int width = 0;
+  int height = 0;
+  SheetGrid grid;
+  int firstRow = 0;  // the first row of cards shown (app.scroll)
+  int lastRow = 0;   // one past the last row of cards shown
+};
+
+// Keeps app.selected among the shown servers and moves app.scroll so that
+// its row of cards is on screen, without scrolling past the last full page.
+SheetLayout layoutSheet(state::App& app, int width, int height);
+
+// Exactly `height` lines, each fitted to `width`: the rows of cards the
+// layout shows, or the notice that stands in for servers.
+std::vector<std::string> drawSheet(const state::App& app, const SheetLayout& layout);
+
+// The position among the shown servers of the card at `column` of body row
+// `bodyRow` as the last frame of a `width`-column body drew it; -1 for none.
+int sheetNodeAt(const state::App& app, int width, int bodyRow, int column);
 
 // The boxed card of the node at `index`: max(height, 5) lines of `width`
 // columns, highlighted when it is the selected node.

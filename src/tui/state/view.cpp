@@ -22,6 +22,17 @@ const komari::Node* shownNode(const App& app, int position) {
   return &app.snapshot.Nodes[index];
 }
 
+void clampSelection(App& app) {
+  const int count = shownCount(app);
+  if (count == 0) {
+    app.selected = 0;
+    app.scroll = 0;
+    return;
+  }
+  if (app.selected < 0) app.selected = 0;
+  if (app.selected >= count) app.selected = count - 1;
+}
+
 std::string selectedUUID(const App& app) {
   const komari::Node* node = shownNode(app, app.selected);
   return node != nullptr ? node->UUID : std::string();

@@ -17,6 +17,10 @@ void updateView(App& app, const std::string& keepUUID);
 // updateView keeping the server selected now.
 void updateView(App& app);
 
+// With no server shown puts selected and scroll to 0; otherwise moves
+// selected onto one of the servers shown.
+void clampSelection(App& app);
+
 // The UUID of the selected server; empty when none is shown.
 std::string selectedUUID(const App& app);
 
