@@ -216,6 +216,20 @@ std::string toLowerAscii(std::string_view s) {
   return out;
 }
 
+std::string join(std::span<const std::string_view> words, std::string_view separator,
+                 std::string_view last) {
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += i + 1 == words.size() ? last : separator;
+    out += words[i];
+  }
+  return out;
+}
+
+std::string join(std::span<const std::string_view> words, std::string_view separator) {
+  return join(words, separator, separator);
+}
+
 std::string toLower(std::string_view s) {
   std::string out;
   out.reserve(s.size());

@@ -3,6 +3,7 @@
 // whose widths count code points, as the program's formats do.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,13 @@ std::string_view trimSpace(std::string_view s);
 
 // ASCII lower-casing.
 std::string toLowerAscii(std::string_view s);
+
+// The words joined by `separator`, the last two by `last`: "a, b or c" for
+// the words a, b and c, ", " and " or ".
+std::string join(std::span<const std::string_view> words, std::string_view separator,
+                 std::string_view last);
+// The words joined by `separator`.
+std::string join(std::span<const std::string_view> words, std::string_view separator);
 
 // One decoded code point and the number of bytes it took. Invalid UTF-8
 // (bad lead or continuation bytes, overlong forms, surrogates, values past

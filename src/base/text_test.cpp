@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarn::base {
 namespace {
@@ -96,6 +97,21 @@ TEST(TrimSpace, UnicodeWhiteSpace) {
 }
 
 TEST(ToLowerAscii, OnlyAsciiLetters) { EXPECT_EQ(toLowerAscii("URL Api_Key-Ü"), "url api_key-Ü"); }
+
+TEST(Join, LastSeparatorOfItsOwn) {
+  using W = std::vector<std::string_view>;
+  const struct {
+    W words;
+    const char* want;
+  } cases[] = {
+      {{}, ""},
+      {{"sheet"}, "sheet"},
+      {{"sheet", "line"}, "sheet or line"},
+      {{"a", "b", "c"}, "a, b or c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(join(c.words, ", ", " or "), c.want) << c.want;
+  EXPECT_EQ(join(W{"a", "b", "c"}, "|"), "a|b|c");
+}
 
 TEST(ToLower, SimpleUnicodeMapping) {
   const struct {

@@ -9,6 +9,7 @@
 #include "config/config_dir.hpp"
 #include "config/duration.hpp"
 #include "config/fs.hpp"
+#include "config/settings.hpp"
 
 namespace tarn::config {
 base::Result<base::Duration> positiveDuration(std::string_view text, std::string_view what) {
@@ -18,9 +19,9 @@ base::Result<base::Duration> positiveDuration(std::string_view text, std::string
 }
 
 base::Status checkMode(std::string_view text, std::string_view what) {
-  if (text == "sheet" || text == "line") return {};
+  if (std::find(kModes.begin(), kModes.end(), text) != kModes.end()) return {};
   return base::fail("invalid " + std::string(what) + " " + base::quote(text) +
-                    ": use sheet or line");
+                    ": use " + base::join(kModes, ", ", " or "));
 }
 
 base::Duration refreshInterval(base::Duration requested) {
@@ -30,25 +31,24 @@ base::Duration refreshInterval(base::Duration requested) {
 
 namespace {
 
-std::string defaulted(const std::string& value, std::string_view fallback) {
-  return base::trimSpace(value).empty() ? std::string(fallback) : value;
-}
+// The text fields that are always written and have a fallback for a blank.
+bool filledIn(const Setting& s) { return s.always && s.field.text != nullptr && !s.fallback.empty(); }
 
 }  // namespace
 
 Config Defaults() {
   Config c;
-  c.Interval = kDefaultInterval;
-  c.Timeout = kDefaultTimeout;
-  c.Mode = kDefaultMode;
+  for (const Setting& s : settings()) {
+    if (filledIn(s)) c.*s.field.text = s.fallback;
+  }
   return c;
 }
 
 Config Config::WithDefaults() const {
   Config c = *this;
-  c.Interval = defaulted(Interval, kDefaultInterval);
-  c.Timeout = defaulted(Timeout, kDefaultTimeout);
-  c.Mode = defaulted(Mode, kDefaultMode);
+  for (const Setting& s : settings()) {
+    if (filledIn(s) && base::trimSpace(c.*s.field.text).empty()) c.*s.field.text = s.fallback;
+  }
   return c;
 }
 
@@ -61,9 +61,15 @@ base::Result<base::Duration> Config::TimeoutDuration() const {
 }
 
 base::Status Config::Validate() const {
-  if (auto d = IntervalDuration(); !d) return base::fail(d.error());
-  if (auto d = TimeoutDuration(); !d) return base::fail(d.error());
-  return checkMode(Mode, "config mode");
+  for (const Setting& s : settings()) {
+    const std::string what = "config " + std::string(s.name);
+    if (s.type == SettingType::duration) {
+      if (auto d = positiveDuration(this->*s.field.text, what); !d) return base::fail(d.error());
+    } else if (s.type == SettingType::mode) {
+      if (auto m = checkMode(this->*s.field.text, what); !m) return m;
+    }
+  }
+  return {};
 }
 
 base::Result<std::string> expandHome(std::string_view path) {
@@ -212,41 +218,38 @@ base::Result<bool> parseBool(std::string_view s) {
   return base::fail("invalid bool " + base::quote(s));
 }
 
+namespace {
+
+// Puts the value of `tarn config set` into the setting's field.
+base::Status assign(const Setting& s, Config& c, const std::string& v) {
+  if (s.type == SettingType::boolean) {
+    const auto b = parseBool(v);
+    if (!b) return base::fail(b.error());
+    c.*s.field.flag = *b;
+  } else if (s.type == SettingType::headers) {
+    // The value is the JSON object the file holds; an empty value clears it.
+    const std::string member = fileName(s);
+    auto decoded =
+        decode(v.empty() ? std::string("{}") : "{\"" + member + "\":" + v + "}", Config{});
+    if (!decoded) {
+      return base::fail(base::wrap("invalid config " + std::string(s.name), decoded.error()));
+    }
+    c.*s.field.headers = std::move((*decoded).*s.field.headers);
+  } else {
+    c.*s.field.text = v;
+  }
+  return {};
+}
+
+}  // namespace
+
 base::Result<Config> Set(const Config& cfg, std::string_view key, std::string_view value) {
   const std::string k(base::trimSpace(base::toLower(key)));
-  const std::string v(base::trimSpace(value));
+  const Setting* setting = findSetting(k);
+  if (setting == nullptr) return base::fail("unknown config key " + base::quote(k));
   Config c = cfg;
-  if (k == "url") {
-    c.URL = v;
-  } else if (k == "api-key" || k == "api_key") {
-    c.APIKey = v;
-  } else if (k == "interval") {
-    c.Interval = v;
-  } else if (k == "timeout") {
-    c.Timeout = v;
-  } else if (k == "mode") {
-    c.Mode = v;
-  } else if (k == "filter") {
-    c.Filter = v;
-  } else if (k == "sort") {
-    c.Sort = v;
-  } else if (k == "sort-reverse" || k == "sort_reverse" || k == "mouse") {
-    const auto b = parseBool(v);
-    if (!b) return base::fail(b.error());
-    (k == "mouse" ? c.Mouse : c.SortReverse) = *b;
-  } else if (k == "ca-file" || k == "ca_file") {
-    c.CAFile = v;
-  } else if (k == "headers") {
-    // The value is the JSON object the file holds; an empty value clears it.
-    auto decoded = decode(v.empty() ? std::string("{}") : R"({"headers":)" + v + "}", Config{});
-    if (!decoded) return base::fail(base::wrap("invalid config headers", decoded.error()));
-    c.Headers = std::move(decoded->Headers);
-  } else if (k == "ascii" || k == "no-color" || k == "no_color") {
-    const auto b = parseBool(v);
-    if (!b) return base::fail(b.error());
-    (k == "ascii" ? c.ASCII : c.NoColor) = *b;
-  } else {
-    return base::fail("unknown config key " + base::quote(k));
+  if (auto s = assign(*setting, c, std::string(base::trimSpace(value))); !s) {
+    return base::fail(s.error());
   }
   c = c.WithDefaults();
   if (auto s = c.Validate(); !s) return base::fail(s.error());

@@ -1,7 +1,9 @@
 // The JSON form of the settings record.
 #include <simdjson.h>
 
+#include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "base/json_writer.hpp"
 #include "base/text.hpp"
 #include "config/config.hpp"
+#include "config/settings.hpp"
 
 namespace tarn::config {
 namespace {
@@ -68,42 +71,45 @@ base::Error typeError(simdjson::dom::element_type got, std::string_view field,
 
 }  // namespace
 
-std::string encode(const Config& cfg) {
-  std::string out = "{\n";
-  auto member = [&](std::string_view key, const std::string& value, bool last) {
-    out += "  \"";
-    out += key;
-    out += "\": ";
-    out += value;
-    out += last ? "\n" : ",\n";
-  };
-  member("url", jsonString(cfg.URL), false);
-  if (!cfg.APIKey.empty()) member("api_key", jsonString(cfg.APIKey), false);
-  member("interval", jsonString(cfg.Interval), false);
-  member("timeout", jsonString(cfg.Timeout), false);
-  member("mode", jsonString(cfg.Mode), false);
-  member("ascii", cfg.ASCII ? "true" : "false", false);
-  // The view and trust settings are written only when they differ from the
-  // defaults, so a file that never used them stays as it was.
-  std::vector<std::pair<std::string_view, std::string>> extra;
-  if (!cfg.Filter.empty()) extra.emplace_back("filter", jsonString(cfg.Filter));
-  if (!cfg.Sort.empty() && cfg.Sort != kDefaultSort) extra.emplace_back("sort", jsonString(cfg.Sort));
-  if (cfg.SortReverse) extra.emplace_back("sort_reverse", "true");
-  if (cfg.Mouse) extra.emplace_back("mouse", "true");
-  if (!cfg.CAFile.empty()) extra.emplace_back("ca_file", jsonString(cfg.CAFile));
-  if (!cfg.Headers.empty()) {
+namespace {
+
+// The setting's value in the file; absent when it is not written: only the
+// settings written always are, and the others when they hold something, so
+// that a file that never used them stays as it was.
+std::optional<std::string> fileValue(const Setting& s, const Config& cfg) {
+  if (s.field.flag != nullptr) {
+    const bool on = cfg.*s.field.flag;
+    if (!on && !s.always) return std::nullopt;
+    return on ? "true" : "false";
+  }
+  if (s.field.headers != nullptr) {
+    const auto& headers = cfg.*s.field.headers;
+    if (headers.empty() && !s.always) return std::nullopt;
     std::string object = "{\n";
-    for (auto it = cfg.Headers.begin(); it != cfg.Headers.end(); ++it) {
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
       object += "    " + jsonString(it->first) + ": " + jsonString(it->second);
-      object += std::next(it) == cfg.Headers.end() ? "\n" : ",\n";
+      object += std::next(it) == headers.end() ? "\n" : ",\n";
     }
-    extra.emplace_back("headers", object + "  }");
+    return object + "  }";
   }
-  member("no_color", cfg.NoColor ? "true" : "false", extra.empty());
-  for (std::size_t i = 0; i < extra.size(); ++i) {
-    member(extra[i].first, extra[i].second, i + 1 == extra.size());
+  const std::string& text = cfg.*s.field.text;
+  if (!s.always && (text.empty() || text == s.fallback)) return std::nullopt;
+  return jsonString(text);
+}
+
+}  // namespace
+
+std::string encode(const Config& cfg) {
+  std::string out = "{";
+  for (const Setting& s : settings()) {
+    const auto value = fileValue(s, cfg);
+    if (!value) continue;
+    out += out.size() == 1 ? "\n  \"" : ",\n  \"";
+    out += fileName(s);
+    out += "\": ";
+    out += *value;
   }
-  out += "}";
+  out += "\n}";
   return out;
 }
 
@@ -125,54 +131,27 @@ base::Result<Config> decode(std::string_view json, Config base) {
     const std::string key = foldKey(field.key);
     const simdjson::dom::element v = field.value;
     if (v.type() == T::NULL_VALUE) continue;
+    const auto setting = std::find_if(settings().begin(), settings().end(),
+                                      [&](const Setting& s) { return fileName(s) == key; });
+    if (setting == settings().end()) continue;  // unknown members are ignored
 
-    std::string* text = nullptr;
-    bool* flag = nullptr;
-    if (key == "url") {
-      text = &base.URL;
-    } else if (key == "api_key") {
-      text = &base.APIKey;
-    } else if (key == "interval") {
-      text = &base.Interval;
-    } else if (key == "timeout") {
-      text = &base.Timeout;
-    } else if (key == "mode") {
-      text = &base.Mode;
-    } else if (key == "ascii") {
-      flag = &base.ASCII;
-    } else if (key == "no_color") {
-      flag = &base.NoColor;
-    } else if (key == "filter") {
-      text = &base.Filter;
-    } else if (key == "sort") {
-      text = &base.Sort;
-    } else if (key == "sort_reverse") {
-      flag = &base.SortReverse;
-    } else if (key == "mouse") {
-      flag = &base.Mouse;
-    } else if (key == "ca_file") {
-      text = &base.CAFile;
-    } else if (key == "headers") {
+    if (setting->field.headers != nullptr) {
       if (v.type() != T::OBJECT) return base::fail(typeError(v.type(), key, "object"));
-      base.Headers.clear();
+      auto& headers = base.*setting->field.headers;
+      headers.clear();
       for (const auto header : simdjson::dom::object(v)) {
         if (header.value.type() != T::STRING) {
           return base::fail(typeError(header.value.type(),
-                                      "headers." + std::string(header.key), "string"));
+                                      key + "." + std::string(header.key), "string"));
         }
-        base.Headers[std::string(header.key)] = std::string(std::string_view(header.value));
+        headers[std::string(header.key)] = std::string(std::string_view(header.value));
       }
-      continue;
-    } else {
-      continue;  // unknown members are ignored
-    }
-
-    if (text != nullptr) {
-      if (v.type() != T::STRING) return base::fail(typeError(v.type(), key, "string"));
-      *text = std::string(std::string_view(v));
-    } else {
+    } else if (setting->field.flag != nullptr) {
       if (v.type() != T::BOOL) return base::fail(typeError(v.type(), key, "bool"));
-      *flag = bool(v);
+      base.*setting->field.flag = bool(v);
+    } else {
+      if (v.type() != T::STRING) return base::fail(typeError(v.type(), key, "string"));
+      base.*setting->field.text = std::string(std::string_view(v));
     }
   }
   return base;

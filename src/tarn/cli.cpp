@@ -172,10 +172,7 @@ base::Result<Settings> resolveSettings() {
   out.cfg = applyEnv(loaded.config).WithDefaults();
   out.path = loaded.path;
   if (auto s = out.cfg.Validate(); !s) return base::fail(s.error());
-  if (!base::trimSpace(out.cfg.Sort).empty() && !komari::sortKeyNamed(out.cfg.Sort)) {
-    return base::fail("invalid config sort " + base::quote(out.cfg.Sort) + ": use " +
-                      komari::sortKeyList());
-  }
+  if (auto s = checkSortSetting(out.cfg); !s) return base::fail(s.error());
   const auto interval = out.cfg.IntervalDuration();
   if (!interval) return base::fail(interval.error());
   const auto timeout = out.cfg.TimeoutDuration();
@@ -183,6 +180,12 @@ base::Result<Settings> resolveSettings() {
   out.interval = *interval;
   out.timeout = *timeout;
   return out;
+}
+
+base::Status checkSortSetting(const config::Config& cfg) {
+  if (base::trimSpace(cfg.Sort).empty() || komari::sortKeyNamed(cfg.Sort)) return {};
+  return base::fail("invalid config sort " + base::quote(cfg.Sort) + ": use " +
+                    komari::sortKeyList());
 }
 
 base::Result<SiteAccess> siteAccess(const config::Config& cfg, const std::string& caFile,

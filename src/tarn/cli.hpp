@@ -49,6 +49,10 @@ struct Settings {
 };
 base::Result<Settings> resolveSettings();
 
+// The sort setting checked against the server list's sort keys (which the
+// settings do not know): "invalid config sort %q: use server, name, ...".
+base::Status checkSortSetting(const config::Config& cfg);
+
 // How the Komari site is reached beyond its URL and key: the CA bundle to
 // trust and the extra headers an access proxy in front of it wants.
 struct SiteAccess {

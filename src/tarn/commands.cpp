@@ -8,10 +8,22 @@
 #include "config/fs.hpp"
 #include "komari/node_view.hpp"
 #include "net/url.hpp"
+#include "tarn/cli.hpp"
 #include "tarn/flags.hpp"
 #include "tarn/output.hpp"
 
 namespace tarn::cli {
+
+std::span<const std::string_view> settingChoices(const config::Setting& setting) {
+  if (setting.type == config::SettingType::sortKey) return komari::kSortKeyNames;
+  return config::settingValues(setting);
+}
+
+std::string settingHelp(const config::Setting& setting) {
+  if (!setting.help.empty()) return std::string(setting.help);
+  return base::join(settingChoices(setting), ", ", " or ");
+}
+
 namespace {
 
 base::Status configSet(std::span<const std::string> args) {
@@ -21,11 +33,7 @@ base::Status configSet(std::span<const std::string> args) {
     if (!loaded.status) return base::fail(loaded.status.error());
     auto changed = config::Set(loaded.config, args[1], args[2]);
     if (!changed) return changed;
-    // The sort keys belong to the server list, which the settings do not know.
-    if (!base::trimSpace(changed->Sort).empty() && !komari::sortKeyNamed(changed->Sort)) {
-      return base::fail("invalid config sort " + base::quote(changed->Sort) + ": use " +
-                        komari::sortKeyList());
-    }
+    if (auto s = checkSortSetting(*changed); !s) return base::fail(s.error());
     return changed;
   });
   if (!path) return base::fail(path.error());

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/result.hpp"
+#include "config/settings.hpp"
 
 namespace tarn::cli {
 
@@ -18,6 +20,12 @@ base::Status handleConfig(std::span<const std::string> args);
 
 // `tarn help [config|keys|update]`.
 base::Status handleHelp(std::span<const std::string> args);
+
+// The values a setting takes: its fixed ones, or the server list's sort keys.
+std::span<const std::string_view> settingChoices(const config::Setting& setting);
+// The text of the setting's line in `tarn help config`: its help, else its
+// values ("sheet or line").
+std::string settingHelp(const config::Setting& setting);
 
 // The general help text; also the usage action of the dashboard flags.
 void printHelp(std::FILE* out = stdout);

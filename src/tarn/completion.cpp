@@ -5,6 +5,10 @@
 #include <array>
 #include <vector>
 
+#include "base/text.hpp"
+#include "config/settings.hpp"
+#include "komari/node_view.hpp"
+#include "tarn/commands.hpp"
 #include "tarn/output.hpp"
 
 namespace tarn::cli {
@@ -16,7 +20,7 @@ struct FlagEntry {
   std::string_view name;
   std::string_view value;
   std::string_view help;
-  std::string_view choices = "";
+  std::span<const std::string_view> choices = {};
 };
 
 bool takesFile(const FlagEntry& f) { return f.value == "PATH" || f.value == "FILE"; }
@@ -34,7 +38,7 @@ constexpr std::array kTopFlags = {
     FlagEntry{"once", "", "fetch once and print a summary"},
     FlagEntry{"json", "", "with --once, print the summary as one JSON line"},
     FlagEntry{"filter", "TEXT", "show only the servers that match TEXT"},
-    FlagEntry{"sort", "KEY", "sort the servers", "server name status cpu ram disk net uptime expiry"},
+    FlagEntry{"sort", "KEY", "sort the servers", komari::kSortKeyNames},
     FlagEntry{"sort-reverse", "", "reverse the sort order"},
     FlagEntry{"mouse", "", "use the mouse in the dashboard"},
     FlagEntry{"config", "PATH", "config file path"},
@@ -78,7 +82,6 @@ constexpr std::array kInitFlags = {
 struct WordEntry {
   std::string_view word;
   std::string_view help;
-  std::string_view choices = "";  // for settings keys: the values they take
 };
 
 constexpr std::array kCommands = {
@@ -98,21 +101,37 @@ constexpr std::array kConfigCommands = {
     WordEntry{"help", "show the settings help"},
 };
 
-constexpr std::array kConfigKeys = {
-    WordEntry{"url", "Komari base URL"},
-    WordEntry{"api-key", "Komari API key"},
-    WordEntry{"interval", "refresh interval"},
-    WordEntry{"timeout", "HTTP timeout"},
-    WordEntry{"mode", "sheet or line", "sheet line"},
-    WordEntry{"filter", "the servers to show"},
-    WordEntry{"sort", "sort key", "server name status cpu ram disk net uptime expiry"},
-    WordEntry{"sort-reverse", "true or false", "true false"},
-    WordEntry{"mouse", "true or false", "true false"},
-    WordEntry{"ascii", "true or false", "true false"},
-    WordEntry{"no-color", "true or false", "true false"},
-    WordEntry{"ca-file", "PEM file of certificate authorities to trust"},
-    WordEntry{"headers", "extra request headers as a JSON object"},
+// The rows in the order of the completions: each in its place, but those
+// that name another row to come before placed just before it.
+template <class Row>
+std::vector<const Row*> completionOrder(std::span<const Row> rows) {
+  std::vector<const Row*> out;
+  for (const Row& row : rows) {
+    if (!row.completedBefore.empty()) continue;
+    for (const Row& early : rows) {
+      if (early.completedBefore == row.name) out.push_back(&early);
+    }
+    out.push_back(&row);
+  }
+  return out;
+}
+
+// A settings key, its description and the values it takes (blank-separated).
+struct KeyEntry {
+  std::string word;
+  std::string help;
+  std::string choices;
 };
+
+std::vector<KeyEntry> configKeys() {
+  std::vector<KeyEntry> out;
+  for (const config::Setting* s : completionOrder(config::settings())) {
+    out.push_back({std::string(s->name),
+                   s->completion.empty() ? settingHelp(*s) : std::string(s->completion),
+                   base::join(settingChoices(*s), " ")});
+  }
+  return out;
+}
 
 constexpr std::array kHelpTopics = {
     WordEntry{"config", "settings"},
@@ -133,10 +152,10 @@ std::string flagWords(const std::array<FlagEntry, N>& flags) {
   return out;
 }
 
-template <std::size_t N>
-std::string words(const std::array<WordEntry, N>& list) {
+template <class List>
+std::string words(const List& list) {
   std::string out;
-  for (const WordEntry& w : list) out += (out.empty() ? "" : " ") + std::string(w.word);
+  for (const auto& w : list) out += (out.empty() ? "" : " ") + std::string(w.word);
   return out;
 }
 
@@ -187,7 +206,7 @@ ValueFlagPatterns valueFlags() {
 
 std::string keyValueCases(std::string_view indent, std::string_view assign) {
   std::string out;
-  for (const WordEntry& k : kConfigKeys) {
+  for (const KeyEntry& k : configKeys()) {
     if (k.choices.empty()) continue;
     out += fmt::format("{}{}) {}\"{}\" ;;\n", indent, k.word, assign, k.choices);
   }
@@ -199,7 +218,8 @@ std::string bashScript() {
   std::string choiceCases;
   for (const FlagEntry& f : v.withChoices) {
     choiceCases += fmt::format(
-        "    --{}) COMPREPLY=($(compgen -W \"{}\" -- \"$cur\")); return ;;\n", f.name, f.choices);
+        "    --{}) COMPREPLY=($(compgen -W \"{}\" -- \"$cur\")); return ;;\n", f.name,
+        base::join(f.choices, " "));
   }
   return fmt::format(
       R"(# bash completion for tarn
@@ -257,7 +277,7 @@ complete -F _tarn tarn
       fmt::arg("commands", words(kCommands)), fmt::arg("check", flagWords(kCheckFlags)),
       fmt::arg("update", flagWords(kUpdateFlags)), fmt::arg("shells", words(kShells)),
       fmt::arg("topics", words(kHelpTopics)), fmt::arg("configCommands", words(kConfigCommands)),
-      fmt::arg("init", flagWords(kInitFlags)), fmt::arg("keys", words(kConfigKeys)),
+      fmt::arg("init", flagWords(kInitFlags)), fmt::arg("keys", words(configKeys())),
       fmt::arg("keyValues", keyValueCases("          ", "words=")));
 }
 
@@ -265,10 +285,11 @@ std::string zshScript() {
   const ValueFlagPatterns v = valueFlags();
   std::string choiceCases;
   for (const FlagEntry& f : v.withChoices) {
-    choiceCases += fmt::format("    (--{}) compadd -- {}; return ;;\n", f.name, f.choices);
+    choiceCases +=
+        fmt::format("    (--{}) compadd -- {}; return ;;\n", f.name, base::join(f.choices, " "));
   }
   std::string keyValues;
-  for (const WordEntry& k : kConfigKeys) {
+  for (const KeyEntry& k : configKeys()) {
     if (k.choices.empty()) continue;
     keyValues += fmt::format("          ({}) opts=({}) ;;\n", k.word, k.choices);
   }
@@ -323,7 +344,7 @@ fi
       fmt::arg("commands", words(kCommands)), fmt::arg("check", flagWords(kCheckFlags)),
       fmt::arg("update", flagWords(kUpdateFlags)), fmt::arg("shells", words(kShells)),
       fmt::arg("topics", words(kHelpTopics)), fmt::arg("configCommands", words(kConfigCommands)),
-      fmt::arg("init", flagWords(kInitFlags)), fmt::arg("keys", words(kConfigKeys)),
+      fmt::arg("init", flagWords(kInitFlags)), fmt::arg("keys", words(configKeys())),
       fmt::arg("keyValues", keyValues));
 }
 
@@ -344,7 +365,7 @@ std::string fishFlags(std::string_view condition, std::span<const FlagEntry> fla
     if (takesFile(f)) {
       out += " -r -F";
     } else if (!f.choices.empty()) {
-      out += " -x -a " + fishQuote(f.choices);
+      out += " -x -a " + fishQuote(base::join(f.choices, " "));
     } else if (!f.value.empty()) {
       out += " -x";
     }
@@ -353,9 +374,10 @@ std::string fishFlags(std::string_view condition, std::span<const FlagEntry> fla
   return out;
 }
 
-std::string fishWords(std::string_view condition, std::span<const WordEntry> list) {
+template <class List>
+std::string fishWords(std::string_view condition, const List& list) {
   std::string out;
-  for (const WordEntry& w : list) {
+  for (const auto& w : list) {
     out += fmt::format("complete -c tarn -n {} -a {} -d {}\n", fishQuote(condition),
                        fishQuote(w.word), fishQuote(w.help));
   }
@@ -384,14 +406,15 @@ std::string fishScript() {
   const std::string atKey =
       "__fish_seen_subcommand_from config; and __fish_seen_subcommand_from set; and test (count "
       "(commandline -opc)) -eq 3";
-  out += fishWords(atKey, kConfigKeys);
-  for (const WordEntry& k : kConfigKeys) {
+  const std::vector<KeyEntry> keys = configKeys();
+  out += fishWords(atKey, keys);
+  for (const KeyEntry& k : keys) {
     if (k.choices.empty()) continue;
     out += fmt::format(
         "complete -c tarn -n {} -a {}\n",
         fishQuote("__fish_seen_subcommand_from set; and test (count (commandline -opc)) -eq 4; "
                   "and test (commandline -opc)[4] = " +
-                  std::string(k.word)),
+                  k.word),
         fishQuote(k.choices));
   }
   return out;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "config/config.hpp"
+#include "config/settings.hpp"
 #include "net/url.hpp"
 #include "tarn/build_info.hpp"
 #include "tarn/commands.hpp"
@@ -64,6 +65,10 @@ void printVersion(std::FILE* out) {
 
 void printConfigHelp(std::FILE* out) {
   const auto path = config::Path();
+  std::string keys;
+  for (const config::Setting& s : config::settings()) {
+    keys += fmt::format("  {:<8}  {}\n", s.name, settingHelp(s));
+  }
   fmt::print(out,
              "tarn config - persistent settings\n"
              "\n"
@@ -78,23 +83,11 @@ void printConfigHelp(std::FILE* out) {
              "  tarn config help\n"
              "\n"
              "Keys:\n"
-             "  url       Komari base URL\n"
-             "  api-key   Komari API key\n"
-             "  interval  refresh interval, for example 5s\n"
-             "  timeout   HTTP timeout, for example 10s\n"
-             "  mode      sheet or line\n"
-             "  ascii     true or false\n"
-             "  no-color  true or false\n"
-             "  filter    the servers to show at start, for example is:offline\n"
-             "  sort      server, name, status, cpu, ram, disk, net, uptime or expiry\n"
-             "  sort-reverse  true or false\n"
-             "  mouse     true or false\n"
-             "  ca-file   PEM file of certificate authorities to trust\n"
-             "  headers   extra request headers, a JSON object such as {{\"X-Token\":\"...\"}}\n"
+             "{}"
              "\n"
              "Precedence:\n"
              "  defaults < config file < environment variables < command-line flags\n",
-             path ? *path : std::string("<user-config-dir>/tarn/config.json"));
+             path ? *path : std::string("<user-config-dir>/tarn/config.json"), keys);
 }
 
 void printKeysHelp(std::FILE* out) {
