@@ -242,6 +242,12 @@ TEST(Once, ErrorsThatLeaveTheUserGuessingGetAHint) {
       200, "Content-Type: text/html\r\nContent-Length: 19\r\n", "<html>login</html>\n"));
   const RawReplyServer denied(RawReplyServer::reply(
       403, "Content-Type: text/html\r\nContent-Length: 19\r\n", "<html>login</html>\n"));
+  // Redirects are never followed; the target is named, its password masked.
+  const RawReplyServer moved(RawReplyServer::reply(
+      301, "Location: https://ops:hunter2@komari.example.com/api/rpc2\r\nContent-Length: 0\r\n",
+      ""));
+  const RawReplyServer toLogin(
+      RawReplyServer::reply(302, "Location: /login?next=%2F\r\nContent-Length: 0\r\n", ""));
   const std::string plainHostPort = privateSite.url().substr(std::string("http://").size());
   struct Case {
     const char* name;
@@ -270,6 +276,17 @@ TEST(Once, ErrorsThatLeaveTheUserGuessingGetAHint) {
        {"--url", denied.url()},
        "tarn: common:getNodes: HTTP 403",
        "tarn: hint: " + denied.url() + "/api/rpc2 answered with an HTML page"},
+      {"a redirect that keeps the endpoint",
+       {"--url", moved.url()},
+       "tarn: common:getNodes: HTTP 301: redirected to "
+       "https://ops:xxxxx@komari.example.com/api/rpc2",
+       "tarn: hint: tarn does not follow redirects: the Komari URL may need https:// or a path; "
+       "try --url https://ops:xxxxx@komari.example.com\n"},
+      {"a redirect elsewhere",
+       {"--url", toLogin.url()},
+       "tarn: common:getNodes: HTTP 302: redirected to " + toLogin.url() + "/login?next=%2F",
+       "tarn: hint: tarn does not follow redirects: the Komari URL may need https:// or a path, "
+       "or an access proxy in front of the site wants credentials (see --header)\n"},
       {"a time-out",
        {"--url", hung.url(), "--timeout", "400ms"},
        "tarn: common:getNodes: context deadline exceeded",
@@ -305,6 +322,12 @@ TEST(Once, HintsNeverShowThePasswordOfTheURL) {
       200, "Content-Type: text/html\r\nContent-Length: 19\r\n", "<html>login</html>\n"));
   const RawReplyServer denied(RawReplyServer::reply(
       403, "Content-Type: text/html\r\nContent-Length: 19\r\n", "<html>login</html>\n"));
+  // Redirects are never followed; the target is named, its password masked.
+  const RawReplyServer moved(RawReplyServer::reply(
+      301, "Location: https://ops:hunter2@komari.example.com/api/rpc2\r\nContent-Length: 0\r\n",
+      ""));
+  const RawReplyServer toLogin(
+      RawReplyServer::reply(302, "Location: /login?next=%2F\r\nContent-Length: 0\r\n", ""));
   // "http://127.0.0.1:port" with user information put in front of the host.
   const auto withUser = [](const std::string& url, const char* userInfo) {
     return "http://" + std::string(userInfo) + "@" + url.substr(std::string("http://").size());

@@ -32,7 +32,7 @@ ExchangeFunc networkExchange(base::Duration timeout, net::Settings settings) {
                                    return collector(head, piece);
                                  });
     if (!out) return base::fail(std::move(out.error()));
-    return HTTPReply{out->status, std::move(collector.body())};
+    return HTTPReply{out->status, std::move(collector.body()), std::move(out->redirect)};
   };
 }
 
@@ -78,7 +78,9 @@ struct Client::Impl {
     const Attempt a = attempt(method, rpcURL);
     auto reply = exchange(ctx, std::move(req));
     if (!reply) return base::fail(transportError(a, base::wrap(method, std::move(reply.error()))));
-    if (!net::isSuccess(reply->status)) return base::fail(statusError(a, reply->status, reply->body));
+    if (!net::isSuccess(reply->status)) {
+      return base::fail(statusError(a, reply->status, reply->body, reply->redirect));
+    }
     return std::move(reply->body);
   }
 
@@ -316,7 +318,9 @@ base::Result<PublicInfo> Client::GetPublicInfo(const base::Context& ctx) const {
   if (!reply) {
     return base::fail(transportError(a, base::wrap("GET /api/public", std::move(reply.error()))));
   }
-  if (!net::isSuccess(reply->status)) return base::fail(statusError(a, reply->status, reply->body));
+  if (!net::isSuccess(reply->status)) {
+    return base::fail(statusError(a, reply->status, reply->body, reply->redirect));
+  }
   PublicEnvelope envelope;
   if (auto st = decodePublicEnvelope(reply->body, envelope); !st) {
     return base::fail(

@@ -44,11 +44,12 @@ struct ClientOptions {
 // One request as the client makes it (its body cap included).
 using HTTPRequest = net::Request;
 
-// The reply to one exchange: the status code, and the body (of an error
-// reply only its start).
+// The reply to one exchange: the status code, the body (of an error reply
+// only its start), and where a redirect points (absolute; empty for none).
 struct HTTPReply {
   long status = 0;
   std::string body;
+  std::string redirect{};
 };
 
 // Makes one HTTP exchange for the client.

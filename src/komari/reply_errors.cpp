@@ -29,10 +29,49 @@ std::string durationText(base::Duration d) {
   return fmt::format("{}ms", d / base::kMillisecond);
 }
 
+// The longest redirect target quoted in a message; a server could send one
+// as long as its header lines may be.
+constexpr std::size_t kLongestShownTarget = 512;
+
+// `url` with its password masked, cut to kLongestShownTarget bytes (on a
+// character boundary, "..." marking the cut).
+std::string shownTarget(std::string_view url) {
+  std::string out = net::maskUserInfo(url);
+  if (out.size() <= kLongestShownTarget) return out;
+  std::size_t cut = kLongestShownTarget;
+  while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+  out.resize(cut);
+  return out + "...";
+}
+
+// The Komari endpoints: a redirect that keeps one of them names the base URL
+// the user meant.
+constexpr std::string_view kEndpoints[] = {"/api/rpc2", "/api/public"};
+
+// Names where a redirect points, and since tarn never follows one (a
+// header would travel to a URL nobody checked), what the URL may lack.
+void redirectError(const Attempt& a, std::string_view target, base::Error& err) {
+  if (!target.empty()) err.message += ": redirected to " + shownTarget(target);
+  err.hint = "tarn does not follow redirects: the Komari URL may need https:// or a path";
+  for (const std::string_view endpoint : kEndpoints) {
+    if (a.url.ends_with(endpoint) && target.ends_with(endpoint)) {
+      target.remove_suffix(endpoint.size());
+      err.hint += "; try --url " + shownTarget(target);
+      return;
+    }
+  }
+  err.hint += ", or an access proxy in front of the site wants credentials (see --header)";
+}
+
 }  // namespace
 
-base::Error statusError(const Attempt& a, long status, std::string& body) {
+base::Error statusError(const Attempt& a, long status, std::string& body,
+                        std::string_view redirect) {
   base::Error err(fmt::format("{}: HTTP {}", a.what, status));
+  if (status >= 300 && status <= 399) {
+    redirectError(a, redirect, err);
+    return err;
+  }
   if (looksLikeJSON(body)) {
     PublicEnvelope envelope;
     if (decodePublicEnvelope(body, envelope) && envelope.status == "error") {

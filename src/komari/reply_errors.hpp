@@ -21,9 +21,11 @@ struct Attempt {
 
 // "<what>: HTTP <status>", followed by ": <message>" when the body is a
 // Komari error object ({"status":"error","message":...}), with control
-// characters cleaned; hints for 401, 404 and HTML pages. `body` may gain
-// padding.
-base::Error statusError(const Attempt& a, long status, std::string& body);
+// characters cleaned, or by ": redirected to <redirect>" (its password
+// masked) for a redirect; hints for 401, 404, redirects and HTML pages.
+// `body` may gain padding.
+base::Error statusError(const Attempt& a, long status, std::string& body,
+                        std::string_view redirect = {});
 
 // A transport failure (already "<what>: ..."), with a hint for a time-out
 // and for a URL whose scheme was assumed.
