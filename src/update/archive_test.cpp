@@ -85,6 +85,7 @@ void writeArchive(const std::string& path, Format format, const std::vector<Entr
 }
 
 const std::string kExe(kExecutableName);
+const base::Context kNoDeadline = base::Context::background();
 
 TEST(ExtractBinary, FindsTheExecutable) {
   struct Case {
@@ -123,7 +124,7 @@ TEST(ExtractBinary, FindsTheExecutable) {
                                                             : "tarn_1_linux_amd64.tar.gz";
     const auto path = (tmp.path() / "tarn-update-test").string();
     writeArchive(path, c.format, c.entries);
-    auto got = extractBinary(path, archiveName);
+    auto got = extractBinary(kNoDeadline, path, archiveName);
     if (c.want == nullptr) {
       ASSERT_FALSE(got.has_value());
       EXPECT_EQ(got.error().message, "archive does not contain " + kExe);
@@ -141,7 +142,7 @@ TEST(ExtractBinary, LargeEntryReadWhole) {
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
   const auto path = (dir.path() / "a").string();
   writeArchive(path, Format::tarGz, {file(kExe, big)});
-  auto got = extractBinaryFromTarGZ(path);
+  auto got = extractBinaryFromTarGZ(kNoDeadline, path);
   ASSERT_TRUE(got.has_value()) << got.error().message;
   EXPECT_EQ(got->bytes, big);
 }
@@ -166,7 +167,7 @@ TEST(ExtractBinary, EntryPastTheLimitIsRefused) {
     TestDir dir;
     const auto path = (dir.path() / "a").string();
     writeArchive(path, c.format, {file(kExe, std::string(c.size, 'x'))});
-    auto got = extractBinary(path, c.format == Format::zip ? "t.zip" : "t.tar.gz", 1024);
+    auto got = extractBinary(kNoDeadline, path, c.format == Format::zip ? "t.zip" : "t.tar.gz", 1024);
     if (c.fits) {
       ASSERT_TRUE(got.has_value()) << got.error().message;
       EXPECT_EQ(got->bytes.size(), c.size);
@@ -184,17 +185,72 @@ TEST(ExtractBinary, AnEmptyExecutableIsRefused) {
     TestDir dir;
     const auto path = (dir.path() / "a").string();
     writeArchive(path, format, {file(kExe, "")});
-    auto got = extractBinary(path, format == Format::zip ? "t.zip" : "t.tar.gz");
+    auto got = extractBinary(kNoDeadline, path, format == Format::zip ? "t.zip" : "t.tar.gz");
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error().message, kExe + " in the archive is empty");
   }
+}
+
+// The update's deadline covers the archive: an ended context stops the
+// read, whatever the format, with the context's own error and kind. (An
+// archive with gigabytes of zeros before the program once kept the CPU busy
+// for seconds past --timeout.)
+TEST(ExtractBinary, AnEndedContextStopsTheRead) {
+  const base::Context cancelled = base::Context::withCancel(kNoDeadline);
+  cancelled.cancel();
+  const base::Context expired = base::Context::withDeadline(kNoDeadline, base::Clock::now());
+  struct Case {
+    const char* name;
+    const base::Context& ctx;
+    const char* want;
+    base::ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"cancelled", cancelled, ": context canceled", base::ErrorKind::canceled},
+      {"past its deadline", expired, ": context deadline exceeded", base::ErrorKind::deadline_exceeded},
+  };
+  for (const auto& c : cases) {
+    for (const Format format : {Format::tarGz, Format::zip}) {
+      SCOPED_TRACE(std::string(c.name) + (format == Format::zip ? ", zip" : ", tar.gz"));
+      TestDir dir;
+      const auto path = (dir.path() / "a").string();
+      writeArchive(path, format, {file("README.md", "read me"), file(kExe, "program")});
+      auto got = extractBinary(c.ctx, path, format == Format::zip ? "t.zip" : "t.tar.gz");
+      ASSERT_FALSE(got.has_value());
+      EXPECT_TRUE(got.error().message.ends_with(c.want)) << got.error().message;
+      EXPECT_EQ(got.error().kind, c.kind);
+    }
+  }
+}
+
+// Entries before the program in a zip archive are passed over by seeking,
+// never decompressed: one whose compressed data is garbage is no obstacle.
+TEST(ExtractBinary, ZipEntriesBeforeTheProgramAreNotDecompressed) {
+  TestDir dir;
+  const auto path = (dir.path() / "a.zip").string();
+  writeArchive(path, Format::zip, {file("padding", std::string(1 << 20, '\0')), file(kExe, "program")});
+  // The first local header: 30 bytes, the name, the extra field, then the
+  // deflated data, which becomes 64 bytes of 0xFF (an invalid block type).
+  std::string bytes = base::testing::readFile(path);
+  ASSERT_GT(bytes.size(), 30U);
+  const auto le16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])) |
+           (static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8);
+  };
+  const std::size_t data = 30 + le16(26) + le16(28);
+  ASSERT_LT(data + 64, bytes.size());
+  bytes.replace(data, 64, std::string(64, '\xFF'));
+  base::testing::writeFile(path, bytes);
+  auto got = extractBinary(kNoDeadline, path, "t.zip");
+  ASSERT_TRUE(got.has_value()) << got.error().message;
+  EXPECT_EQ(got->bytes, "program");
 }
 
 TEST(ExtractBinary, TarWithoutGzipIsRefused) {
   TestDir dir;
   const auto path = (dir.path() / "plain").string();
   writeArchive(path, Format::tar, {file(kExe, "program")});
-  auto got = extractBinary(path, "tarn_1_linux_amd64.tar.gz");
+  auto got = extractBinary(kNoDeadline, path, "tarn_1_linux_amd64.tar.gz");
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().message, "gzip: invalid header");
 }
@@ -204,16 +260,16 @@ TEST(ExtractBinary, ChoosesTheReaderByName) {
   const auto path = (dir.path() / "z").string();
   writeArchive(path, Format::zip, {file(kExe, "zipped")});
   // ".zip" in another case is not a zip name: the file is read as tar.gz.
-  EXPECT_FALSE(extractBinary(path, "tarn_1_windows_amd64.ZIP").has_value());
-  EXPECT_TRUE(extractBinary(path, "tarn_1_windows_amd64.zip").has_value());
+  EXPECT_FALSE(extractBinary(kNoDeadline, path, "tarn_1_windows_amd64.ZIP").has_value());
+  EXPECT_TRUE(extractBinary(kNoDeadline, path, "tarn_1_windows_amd64.zip").has_value());
 }
 
 TEST(ExtractBinary, NotAnArchive) {
   TestDir dir;
   const auto path = dir.file("junk", "this is not an archive at all");
-  EXPECT_FALSE(extractBinaryFromTarGZ(path).has_value());
-  EXPECT_FALSE(extractBinaryFromZip(path).has_value());
-  EXPECT_FALSE(extractBinaryFromTarGZ((dir.path() / "missing").string()).has_value());
+  EXPECT_FALSE(extractBinaryFromTarGZ(kNoDeadline, path).has_value());
+  EXPECT_FALSE(extractBinaryFromZip(kNoDeadline, path).has_value());
+  EXPECT_FALSE(extractBinaryFromTarGZ(kNoDeadline, (dir.path() / "missing").string()).has_value());
 }
 
 }  // namespace

@@ -20,7 +20,12 @@ struct Libarchive {
   decltype(&::archive_entry_size) entry_size = nullptr;
   decltype(&::archive_read_data) read_data = nullptr;
   decltype(&::archive_read_new) read_new = nullptr;
-  decltype(&::archive_read_open_filename) read_open_filename = nullptr;
+  decltype(&::archive_read_set_callback_data) read_set_callback_data = nullptr;
+  decltype(&::archive_read_set_read_callback) read_set_read_callback = nullptr;
+  decltype(&::archive_read_set_seek_callback) read_set_seek_callback = nullptr;
+  decltype(&::archive_read_set_skip_callback) read_set_skip_callback = nullptr;
+  decltype(&::archive_read_open1) read_open1 = nullptr;
+  decltype(&::archive_set_error) set_error = nullptr;
   decltype(&::archive_read_support_filter_gzip) read_support_filter_gzip = nullptr;
   decltype(&::archive_read_support_format_tar) read_support_format_tar = nullptr;
   decltype(&::archive_read_next_header) read_next_header = nullptr;

@@ -19,7 +19,12 @@ base::Result<Libarchive> loadLibarchive() {
       lib->bind("archive_entry_size", out.entry_size) &&
       lib->bind("archive_read_data", out.read_data) &&
       lib->bind("archive_read_new", out.read_new) &&
-      lib->bind("archive_read_open_filename", out.read_open_filename) &&
+      lib->bind("archive_read_set_callback_data", out.read_set_callback_data) &&
+      lib->bind("archive_read_set_read_callback", out.read_set_read_callback) &&
+      lib->bind("archive_read_set_seek_callback", out.read_set_seek_callback) &&
+      lib->bind("archive_read_set_skip_callback", out.read_set_skip_callback) &&
+      lib->bind("archive_read_open1", out.read_open1) &&
+      lib->bind("archive_set_error", out.set_error) &&
       lib->bind("archive_read_support_filter_gzip", out.read_support_filter_gzip) &&
       lib->bind("archive_read_support_format_tar", out.read_support_format_tar) &&
       lib->bind("archive_read_next_header", out.read_next_header) &&

@@ -14,7 +14,12 @@ base::Result<Libarchive> loadLibarchive() {
   out.entry_size = &::archive_entry_size;
   out.read_data = &::archive_read_data;
   out.read_new = &::archive_read_new;
-  out.read_open_filename = &::archive_read_open_filename;
+  out.read_set_callback_data = &::archive_read_set_callback_data;
+  out.read_set_read_callback = &::archive_read_set_read_callback;
+  out.read_set_seek_callback = &::archive_read_set_seek_callback;
+  out.read_set_skip_callback = &::archive_read_set_skip_callback;
+  out.read_open1 = &::archive_read_open1;
+  out.set_error = &::archive_set_error;
   out.read_support_filter_gzip = &::archive_read_support_filter_gzip;
   out.read_support_format_tar = &::archive_read_support_format_tar;
   out.read_next_header = &::archive_read_next_header;

@@ -112,7 +112,9 @@ base::Status Run(const base::Context& parent, std::string_view apiURL,
     return base::fail(base::wrap(fmt::format("download {}", archive->Name), std::move(file.error())));
   }
   if (auto verified = verifyChecksum(file->path(), archive->Name, *expected); !verified) return verified;
-  auto binary = extractBinary(file->path(), archive->Name);
+  // The deadline bounds the extraction too: an archive can hold gigabytes of
+  // zeros before the program.
+  auto binary = extractBinary(ctx, file->path(), archive->Name);
   if (!binary) return base::fail(std::move(binary.error()));
   if (auto installed = installBinaryAt(target, binary->bytes, binary->mode, out); !installed) {
     return installed;
