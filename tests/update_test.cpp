@@ -26,7 +26,6 @@
 #include <mutex>
 #include <regex>
 #include <stdexcept>
-#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,18 +160,22 @@ class BackgroundChild {
   // Waits for the end (killing the child after 60 seconds); the exit status,
   // or 128 + the signal that ended it.
   int wait() {
-    std::jthread watchdog([pid = pid_](std::stop_token stop) {
-      std::mutex mu;
-      std::condition_variable_any cv;
+    std::mutex mu;
+    std::condition_variable cv;
+    bool ended = false;
+    std::thread watchdog([&, pid = pid_] {
       std::unique_lock lock(mu);
-      if (!cv.wait_for(lock, stop, std::chrono::seconds(60), [] { return false; }) &&
-          !stop.stop_requested()) {
-        ::kill(pid, SIGKILL);
-      }
+      if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return ended; })) ::kill(pid, SIGKILL);
     });
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
+    {
+      const std::lock_guard lock(mu);
+      ended = true;
+    }
+    cv.notify_all();
+    watchdog.join();
     pid_ = -1;
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   }

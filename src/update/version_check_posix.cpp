@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <stop_token>
 #include <thread>
 
 #include "update/version_check.hpp"
@@ -96,11 +95,11 @@ base::Result<VersionRun> runVersion(const std::string& program, base::Duration l
   if (timedOut) ::kill(pid, SIGKILL);
   {
     std::mutex mu;
-    std::condition_variable_any ended;
-    std::jthread watchdog([&](std::stop_token stop) {
+    std::condition_variable cv;
+    bool ended = false;
+    std::thread watchdog([&] {
       std::unique_lock lock(mu);
-      ended.wait_until(lock, stop, deadline, [] { return false; });
-      if (!stop.stop_requested()) {
+      if (!cv.wait_until(lock, deadline, [&] { return ended; })) {
         killed = true;
         ::kill(pid, SIGKILL);
       }
@@ -108,7 +107,12 @@ base::Result<VersionRun> runVersion(const std::string& program, base::Duration l
     siginfo_t info{};
     while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }
-    watchdog.request_stop();
+    {
+      const std::lock_guard lock(mu);
+      ended = true;
+    }
+    cv.notify_all();
+    watchdog.join();
   }
   int status = 0;
   pid_t reaped = 0;
