@@ -82,18 +82,18 @@ base::Result<std::string> expandHome(std::string_view path) {
 
 namespace {
 
-// The settings file TARN_CONFIG names (--config sets it too), trimmed; empty
-// when none is named.
-std::string namedPath() {
-  const std::string env = base::getEnv("TARN_CONFIG").value_or(std::string());
-  return std::string(base::trimSpace(env));
+// The settings file `named` names, else the one TARN_CONFIG names, trimmed;
+// empty when none is named.
+std::string namedPath(std::string_view named) {
+  const std::string chosen =
+      named.empty() ? base::getEnv("TARN_CONFIG").value_or(std::string()) : std::string(named);
+  return std::string(base::trimSpace(chosen));
 }
 
 }  // namespace
 
-base::Result<std::string> Path() {
-  const std::string named = namedPath();
-  if (!named.empty()) return expandHome(named);
+base::Result<std::string> Path(std::string_view named) {
+  if (const std::string file = namedPath(named); !file.empty()) return expandHome(file);
   auto dir = userConfigDir();
   if (!dir) {
     base::Error err = base::wrap("find user config directory", dir.error());
@@ -165,27 +165,28 @@ base::Result<std::string> saveAt(const std::string& path, const Config& cfg) {
 
 }  // namespace
 
-LoadResult Load() {
-  auto path = Path();
+LoadResult Load(std::string_view named) {
+  auto path = Path(named);
   if (!path) {
     // With no file named and no folder to look in (a service started without
     // a home), there is no file to read: the defaults hold, as for a missing
     // file. A named file that cannot be found stays an error.
-    if (namedPath().empty()) return LoadResult{Defaults(), {}, {}};
+    if (namedPath(named).empty()) return LoadResult{Defaults(), {}, {}};
     return LoadResult{Defaults(), {}, base::fail(path.error())};
   }
   return loadAt(*path);
 }
 
-base::Result<std::string> Save(const Config& cfg) {
-  auto path = Path();
+base::Result<std::string> Save(const Config& cfg, std::string_view named) {
+  auto path = Path(named);
   if (!path) return path;
   return saveAt(*path, cfg);
 }
 
 base::Result<std::string> Edit(
+    std::string_view named,
     const std::function<base::Result<Config>(const LoadResult& loaded)>& change) {
-  auto path = Path();
+  auto path = Path(named);
   if (!path) return path;
   // The lock file lives beside the settings file, so the folder comes first.
   if (auto s = makeConfigDir(*path); !s) {

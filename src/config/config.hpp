@@ -67,10 +67,12 @@ base::Duration refreshInterval(base::Duration requested);
 // The built-in defaults: interval 5s, timeout 10s, mode sheet, all else empty.
 Config Defaults();
 
-// The settings-file path: TARN_CONFIG (trimmed, "~" expanded) when set, else
+// The settings-file path: the file `named` names (--config), else the one
+// TARN_CONFIG names, trimmed and "~" expanded, else
 // <user config dir>/tarn/config.json. Without a user config directory the
-// error's hint tells how to name a file.
-base::Result<std::string> Path();
+// error's hint tells how to name a file. Load, Save and Edit take `named`
+// alike.
+base::Result<std::string> Path(std::string_view named = {});
 
 // What Load found. `path` is empty only when Path failed.
 struct LoadResult {
@@ -80,20 +82,25 @@ struct LoadResult {
 };
 
 // Reads the settings file over the defaults; a missing file gives the
-// defaults, and so does a missing user config directory when TARN_CONFIG
-// names no file (then `path` is empty and the status is good). Save and Edit
-// still need the path.
-LoadResult Load();
+// defaults, and so does a missing user config directory when no file is
+// named (then `path` is empty and the status is good). Save and Edit still
+// need the path.
+LoadResult Load(std::string_view named = {});
 
 // Validates and writes the record; returns the path written.
-base::Result<std::string> Save(const Config& cfg);
+base::Result<std::string> Save(const Config& cfg, std::string_view named = {});
 
 // Reads the settings file, lets `change` make the new record from what was
 // read (or refuse with an error), and saves that, all under the lock on a
 // lock file beside it, so that two edits at once both land. Returns the path
 // written.
 base::Result<std::string> Edit(
+    std::string_view named,
     const std::function<base::Result<Config>(const LoadResult& loaded)>& change);
+inline base::Result<std::string> Edit(
+    const std::function<base::Result<Config>(const LoadResult& loaded)>& change) {
+  return Edit({}, change);
+}
 
 // Changes one setting by its `tarn config set` key and returns the defaulted,
 // validated record.

@@ -130,6 +130,48 @@ TEST_F(ConfigTest, PathResolution) {
   }
 }
 
+// The file the command line names (--config) wins over TARN_CONFIG, is
+// read as TARN_CONFIG is (trimmed, "~" expanded), and a blank one means
+// none was named.
+TEST_F(ConfigTest, NamedFileOverTarnConfig) {
+  base::testing::setEnv("TARN_CONFIG", "/etc/from-env.json");
+  const struct {
+    const char* named;
+    std::string want;  // "$HOME" stands for the test's home directory
+  } cases[] = {
+      {"", "/etc/from-env.json"},
+      {"/etc/named.json", "/etc/named.json"},
+      {"  /etc/named.json \n", "/etc/named.json"},
+      {"~/named.json", "$HOME/named.json"},
+      {" ", "$HOME/.config/tarn/config.json"},
+  };
+  if (kWindows) GTEST_SKIP() << "the paths above are POSIX paths";
+  for (const auto& c : cases) {
+    std::string want = c.want;
+    if (want.starts_with("$HOME")) want.replace(0, 5, home_);
+    const auto got = Path(c.named);
+    ASSERT_TRUE(got.has_value()) << c.named << ": " << got.error().message;
+    EXPECT_EQ(*got, want) << c.named;
+  }
+
+  // Reading and writing go to the named file.
+  const std::string named = home_ + "/named.json";
+  ASSERT_TRUE(Save(make("https://named.example.com", "", "5s", "10s", "line", false, false), named));
+  const LoadResult loaded = Load(named);
+  ASSERT_TRUE(loaded.status.has_value()) << loaded.status.error().message;
+  EXPECT_EQ(loaded.path, named);
+  EXPECT_EQ(loaded.config.URL, "https://named.example.com");
+  const auto edited = Edit(named, [](const LoadResult& l) -> base::Result<Config> {
+    Config c = l.config;
+    c.Mode = "sheet";
+    return c;
+  });
+  ASSERT_TRUE(edited.has_value()) << edited.error().message;
+  EXPECT_EQ(*edited, named);
+  EXPECT_EQ(Load(named).config.Mode, "sheet");
+  EXPECT_FALSE(fs::exists("/etc/from-env.json"));
+}
+
 TEST_F(ConfigTest, PathWithoutHome) {
   base::testing::unsetEnv("HOME");
   if (kWindows) {

@@ -11,6 +11,7 @@
 #include "base/time.hpp"
 #include "komari/snapshot.hpp"
 #include "tarn/check_range.hpp"
+#include "tarn/command_table.hpp"
 
 namespace tarn::cli {
 
@@ -44,7 +45,7 @@ CheckResult unknownCheck(std::string_view message);
 
 // `tarn check [flags]`: prints one line on standard output (the help for
 // -h) and returns the exit status.
-int runCheck(std::span<const std::string> args);
+int runCheck(const Invocation& in, std::span<const std::string> args);
 
 // The help text of `tarn check`; also its usage action.
 void printCheckHelp(std::FILE* out = stdout);

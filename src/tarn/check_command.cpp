@@ -164,9 +164,9 @@ void printCheckHelp(std::FILE* out) {
 
 namespace {
 
-int check(std::span<const std::string> args) {
+int check(const Invocation& in, std::span<const std::string> args) {
   // A broken settings file is reported after the flags, so that -h still works.
-  const auto settings = resolveSettings();
+  const auto settings = resolveSettings(in.settingsFile);
   const Settings fallback;
   const Settings& s = settings ? *settings : fallback;
 
@@ -226,11 +226,11 @@ int check(std::span<const std::string> args) {
 
 }  // namespace
 
-int runCheck(std::span<const std::string> args) {
+int runCheck(const Invocation& in, std::span<const std::string> args) {
   // A fleet too big for the memory left is a check that could not be made,
   // said on the one line the monitoring system reads.
   try {
-    return check(args);
+    return check(in, args);
   } catch (const std::bad_alloc&) {
     return emit(unknownCheck(base::outOfMemoryError().message));
   }

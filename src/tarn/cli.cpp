@@ -17,8 +17,8 @@
 #include "komari/node_view.hpp"
 #include "net/url.hpp"
 #include "tarn/check.hpp"
+#include "tarn/command_table.hpp"
 #include "tarn/commands.hpp"
-#include "tarn/completion.hpp"
 #include "tarn/flags.hpp"
 #include "tarn/json_report.hpp"
 #include "tarn/output.hpp"
@@ -42,8 +42,6 @@ bool trueLike(std::string_view v) {
          v == "true";
 }
 
-int finish(const base::Status& status) { return status ? 0 : fatal(status.error()); }
-
 // What the dashboard flags parse into.
 struct DashboardFlags {
   std::string url;
@@ -65,16 +63,18 @@ struct DashboardFlags {
   std::string config;  // accepted so that "-config x" parses; has no effect
 };
 
+}  // namespace
+
 // The path without a subcommand: settings, flags, then the one-shot summary
 // or the dashboard.
-int runWithFlags(const std::string& program, std::span<const std::string> args) {
+int runDashboard(const Invocation& in, std::span<const std::string> args) {
   // Settings are resolved, and bad values rejected, before any flag is read.
-  const auto settings = resolveSettings();
+  const auto settings = resolveSettings(in.settingsFile);
   if (!settings) return fatal(settings.error());
   const config::Config& cfg = settings->cfg;
 
   DashboardFlags f;
-  FlagSet flags(program);
+  FlagSet flags("tarn");
   flags.textFlag("url", &f.url, cfg.URL, "Komari base URL");
   flags.textFlag("api-key", &f.apiKey, cfg.APIKey, "Komari API key (sent as Bearer token)");
   flags.durationFlag("interval", &f.interval, settings->interval, "refresh interval");
@@ -162,10 +162,8 @@ int runWithFlags(const std::string& program, std::span<const std::string> args) 
   return 0;
 }
 
-}  // namespace
-
-base::Result<Settings> resolveSettings() {
-  const config::LoadResult loaded = config::Load();
+base::Result<Settings> resolveSettings(const std::string& settingsFile) {
+  const config::LoadResult loaded = config::Load(settingsFile);
   if (!loaded.status) return base::fail(loaded.status.error());
   if (auto s = checkEnv(); !s) return base::fail(s.error());
   Settings out;
@@ -328,6 +326,8 @@ int fatal(const base::Error& err) {
   return 1;
 }
 
+int finish(const base::Status& status) { return status ? 0 : fatal(status.error()); }
+
 int usageError(const base::Error& err) {
   std::fflush(stdout);
   fmt::print(stderr, "tarn: {}\n\n", base::cleanControl(err.message));
@@ -336,28 +336,6 @@ int usageError(const base::Error& err) {
 }
 
 namespace {
-
-// The command named by `rest` (the arguments without the settings path),
-// run; its exit status.
-int dispatch(const std::string& program, const std::vector<std::string>& rest) {
-  if (!rest.empty()) {
-    const std::string& first = rest.front();
-    const std::span<const std::string> tail(rest.begin() + 1, rest.end());
-    if (first == "version" || first == "--version" || first == "-v") {
-      printVersion();
-      return 0;
-    }
-    if (first == "update") return finish(handleUpdate(tail));
-    if (first == "check") return runCheck(tail);
-    if (first == "completion") return finish(handleCompletion(tail));
-    if (first == "config") return finish(handleConfig(tail));
-    if (first == "help" || first == "--help" || first == "-h") return finish(handleHelp(tail));
-    if (!first.empty() && first.front() != '-') {
-      return usageError(base::Error("unknown command " + base::quote(first)));
-    }
-  }
-  return runWithFlags(program, rest);
-}
 
 // Whether the arguments or the environment carry an API key or a header's
 // value: a flag or a settings key named for one, in any of the spellings
@@ -379,23 +357,21 @@ bool carriesSecret(std::span<const std::string> args) {
 // run() without its last resort; `failure` receives the status a failure of
 // the command gives.
 int runChecked(int argc, char** argv, const base::ClosedStreams& closed, int& failure) {
-  const std::string program = argc > 0 ? argv[0] : "tarn";
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (carriesSecret(args)) base::keepOutOfCoreDumps();
 
   ConfigArgSplit split = splitConfigArg(args);
-  // The check reports every failure as UNKNOWN, its own status.
-  if (!split.rest.empty() && split.rest.front() == "check") failure = 3;
+  // A failure around the command exits with the command's own status
+  // (the check's is UNKNOWN).
+  const Command* command = split.rest.empty() ? nullptr : findCommand(split.rest.front());
+  failure = (command != nullptr ? *command : commands().front()).failure;
   // Standard output now goes to the null device: whatever the command
   // printed would be lost without a word.
   if (closed.output) {
     fatal(base::Error("standard output is closed"));
     return failure;
   }
-  if (!split.path.empty()) {
-    if (auto s = setEnv("TARN_CONFIG", split.path); !s) return fatal(s.error());
-  }
-  return finishOutput(dispatch(program, split.rest), failure);
+  return finishOutput(dispatch(Invocation{.settingsFile = split.path}, split.rest), failure);
 }
 
 }  // namespace

@@ -39,15 +39,16 @@ config::Config applyEnv(config::Config cfg);
 // the variable: "invalid TARN_INTERVAL %q".
 base::Status checkEnv();
 
-// The settings every fetching command starts from: the file (or its
-// defaults) with the environment laid over it, defaulted and validated.
+// The settings every fetching command starts from: the file `settingsFile`
+// names (see config::Path), or its defaults, with the environment laid over
+// it, defaulted and validated.
 struct Settings {
   config::Config cfg;
   std::string path;  // the settings file's path, the --config default
   base::Duration interval = 0;
   base::Duration timeout = 0;
 };
-base::Result<Settings> resolveSettings();
+base::Result<Settings> resolveSettings(const std::string& settingsFile = {});
 
 // The sort setting checked against the server list's sort keys (which the
 // settings do not know): "invalid config sort %q: use server, name, ...".
@@ -87,11 +88,12 @@ base::Result<komari::Snapshot> fetchOnce(const komari::Client& client, base::Dur
 // base::cleanControl does; returns the exit status 1.
 int fatal(const base::Error& err);
 
+// 0 for a good status; else writes its error as fatal does and returns 1.
+int finish(const base::Status& status);
+
 // Writes the fatal line, an empty line and the general help to standard
 // error; returns the exit status 1.
 int usageError(const base::Error& err);
 
-// Sets a process environment variable.
-base::Status setEnv(const std::string& name, const std::string& value);
 
 }  // namespace tarn::cli

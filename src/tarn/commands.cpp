@@ -1,4 +1,4 @@
-// The `config` and `help` subcommands.
+// The `config` and `help` commands.
 #include "tarn/commands.hpp"
 
 #include <fmt/core.h>
@@ -26,29 +26,32 @@ std::string settingHelp(const config::Setting& setting) {
 
 namespace {
 
-base::Status configSet(std::span<const std::string> args) {
-  if (args.size() != 3) return base::fail("usage: tarn config set <key> <value>");
-  const auto path = config::Edit([&](const config::LoadResult& loaded) -> base::Result<config::Config> {
-    // A broken file blocks `set` too, so that a typo is not silently replaced.
-    if (!loaded.status) return base::fail(loaded.status.error());
-    auto changed = config::Set(loaded.config, args[1], args[2]);
-    if (!changed) return changed;
-    if (auto s = checkSortSetting(*changed); !s) return base::fail(s.error());
-    return changed;
-  });
-  if (!path) return base::fail(path.error());
-  return writeText(stdout, *path + "\n");
+int configSet(const Invocation& in, std::span<const std::string> args) {
+  if (args.size() != 2) {
+    return fatal(base::Error("usage: " + usageLine(*in.command, *in.word)));
+  }
+  const auto path =
+      config::Edit(in.settingsFile, [&](const config::LoadResult& loaded) -> base::Result<config::Config> {
+        // A broken file blocks `set` too, so that a typo is not silently replaced.
+        if (!loaded.status) return base::fail(loaded.status.error());
+        auto changed = config::Set(loaded.config, args[0], args[1]);
+        if (!changed) return changed;
+        if (auto s = checkSortSetting(*changed); !s) return base::fail(s.error());
+        return changed;
+      });
+  if (!path) return fatal(path.error());
+  return finish(writeText(stdout, *path + "\n"));
 }
 
-base::Status configPath() {
-  const auto path = config::Path();
-  if (!path) return base::fail(path.error());
-  return writeText(stdout, *path + "\n");
+int configPath(const Invocation& in, std::span<const std::string>) {
+  const auto path = config::Path(in.settingsFile);
+  if (!path) return fatal(path.error());
+  return finish(writeText(stdout, *path + "\n"));
 }
 
-base::Status configShow() {
-  const config::LoadResult loaded = config::Load();
-  if (!loaded.status) return loaded.status;
+int configShow(const Invocation& in, std::span<const std::string>) {
+  const config::LoadResult loaded = config::Load(in.settingsFile);
+  if (!loaded.status) return fatal(loaded.status.error());
   config::Config shown = loaded.config;
   shown.URL = net::maskUserInfo(shown.URL);
   if (!shown.APIKey.empty()) shown.APIKey = "********";
@@ -57,69 +60,82 @@ base::Status configShow() {
   std::string where = loaded.path;
   if (where.empty()) {
     // No folder to keep a file in: what is shown are the defaults.
-    const auto path = config::Path();
+    const auto path = config::Path(in.settingsFile);
     where = "no settings file (" + (path ? *path : path.error().message) + ")";
   }
-  return writeText(stdout, fmt::format("{}\n{}\n", where, config::encode(shown)));
+  return finish(writeText(stdout, fmt::format("{}\n{}\n", where, config::encode(shown))));
 }
 
-base::Status configInit(std::span<const std::string> args) {
+int configInit(const Invocation& in, std::span<const std::string> args) {
   bool force = false;
   FlagSet flags("tarn config init");
   flags.boolFlag("force", &force, false, "overwrite existing config");
   // Arguments left after the flags are ignored.
-  flags.parseOrExit(args);
+  if (const ParseOutcome outcome = flags.parse(args); outcome != ParseOutcome::ok) {
+    return exitStatus(outcome);
+  }
 
   // What is in the file does not matter (--force replaces a broken one too),
   // only whether there is one.
-  const auto saved = config::Edit([&](const config::LoadResult& loaded) -> base::Result<config::Config> {
-    const auto exists = config::pathExists(loaded.path);
-    if (!exists) return base::fail(exists.error());
-    if (*exists && !force) {
-      return base::fail("config already exists: " + loaded.path + " (use --force to overwrite)");
-    }
-    return config::Defaults();
-  });
-  if (!saved) return base::fail(saved.error());
-  return writeText(stdout, *saved + "\n");
+  const auto saved =
+      config::Edit(in.settingsFile, [&](const config::LoadResult& loaded) -> base::Result<config::Config> {
+        const auto exists = config::pathExists(loaded.path);
+        if (!exists) return base::fail(exists.error());
+        if (*exists && !force) {
+          return base::fail("config already exists: " + loaded.path + " (use --force to overwrite)");
+        }
+        return config::Defaults();
+      });
+  if (!saved) return fatal(saved.error());
+  return finish(writeText(stdout, *saved + "\n"));
 }
+
+int configHelp(const Invocation& in, std::span<const std::string>) {
+  printConfigHelp(stdout, in.settingsFile);
+  return 0;
+}
+
+const Subcommand kConfigCommands[] = {
+    {.word = "path", .help = "print the settings path", .run = configPath},
+    {.word = "init", .help = "write a settings file with the defaults", .run = configInit,
+     .usage = "[--force]"},
+    {.word = "show", .help = "print the settings", .run = configShow},
+    {.word = "set", .help = "change one setting", .run = configSet, .usage = "<key> <value>"},
+    {.word = "help", .help = "show the settings help", .run = configHelp},
+};
+
+int helpKeys(const Invocation&, std::span<const std::string>) {
+  printKeysHelp();
+  return 0;
+}
+
+int helpUpdate(const Invocation&, std::span<const std::string>) {
+  printUpdateHelp();
+  return 0;
+}
+
+const Subcommand kHelpTopics[] = {
+    {.word = "config", .help = "settings", .run = configHelp},
+    {.word = "keys", .help = "dashboard keys", .run = helpKeys},
+    {.word = "update", .help = "self-update", .run = helpUpdate},
+};
 
 }  // namespace
 
-base::Status handleConfig(std::span<const std::string> args) {
-  if (args.empty()) {
-    printConfigHelp();
-    return {};
-  }
-  const std::string& command = args.front();
-  if (command == "set") return configSet(args);
-  if (command == "path") return configPath();
-  if (command == "show") return configShow();
-  if (command == "help") {
-    printConfigHelp();
-    return {};
-  }
-  if (command == "init") return configInit(args.subspan(1));
-  return base::fail("unknown config command " + base::quote(command));
+std::span<const Subcommand> configCommands() { return kConfigCommands; }
+
+std::span<const Subcommand> helpTopics() { return kHelpTopics; }
+
+int runConfig(const Invocation& in, std::span<const std::string> args) {
+  return runWord(in, args, "unknown config command", configHelp);
 }
 
-base::Status handleHelp(std::span<const std::string> args) {
-  if (args.size() > 1) return base::fail("usage: tarn help [config|keys|update]");
-  if (args.empty()) {
+int runHelp(const Invocation& in, std::span<const std::string> args) {
+  if (args.size() > 1) return fatal(base::Error("usage: " + usageLine(*in.command)));
+  return runWord(in, args, "unknown help topic", [](const Invocation&, std::span<const std::string>) {
     printHelp();
-    return {};
-  }
-  const std::string& topic = args.front();
-  if (topic == "keys") {
-    printKeysHelp();
-  } else if (topic == "config") {
-    printConfigHelp();
-  } else if (topic == "update") {
-    printUpdateHelp();
-  } else {
-    return base::fail("unknown help topic " + base::quote(topic));
-  }
-  return {};
+    return 0;
+  });
 }
 
 }  // namespace tarn::cli

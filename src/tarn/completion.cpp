@@ -8,6 +8,7 @@
 #include "base/text.hpp"
 #include "config/settings.hpp"
 #include "komari/node_view.hpp"
+#include "tarn/cli.hpp"
 #include "tarn/commands.hpp"
 #include "tarn/output.hpp"
 
@@ -84,22 +85,14 @@ struct WordEntry {
   std::string_view help;
 };
 
-constexpr std::array kCommands = {
-    WordEntry{"version", "print the version"},
-    WordEntry{"update", "update tarn from Gitea Releases"},
-    WordEntry{"config", "persistent settings"},
-    WordEntry{"check", "check the servers for a monitoring system"},
-    WordEntry{"completion", "print a shell completion script"},
-    WordEntry{"help", "show help"},
-};
-
-constexpr std::array kConfigCommands = {
-    WordEntry{"path", "print the settings path"},
-    WordEntry{"init", "write a settings file with the defaults"},
-    WordEntry{"show", "print the settings"},
-    WordEntry{"set", "change one setting"},
-    WordEntry{"help", "show the settings help"},
-};
+// The commands' words (the dashboard has none).
+std::vector<WordEntry> commandWords() {
+  std::vector<WordEntry> out;
+  for (const Command& c : commands()) {
+    if (!c.name.empty()) out.push_back({c.name, c.help});
+  }
+  return out;
+}
 
 // The rows in the order of the completions: each in its place, but those
 // that name another row to come before placed just before it.
@@ -132,18 +125,6 @@ std::vector<KeyEntry> configKeys() {
   }
   return out;
 }
-
-constexpr std::array kHelpTopics = {
-    WordEntry{"config", "settings"},
-    WordEntry{"keys", "dashboard keys"},
-    WordEntry{"update", "self-update"},
-};
-
-constexpr std::array kShells = {
-    WordEntry{"bash", "Bash"},
-    WordEntry{"zsh", "Z shell"},
-    WordEntry{"fish", "fish"},
-};
 
 template <std::size_t N>
 std::string flagWords(const std::array<FlagEntry, N>& flags) {
@@ -274,9 +255,9 @@ complete -F _tarn tarn
 )",
       fmt::arg("all", v.all), fmt::arg("choiceCases", choiceCases), fmt::arg("files", v.files),
       fmt::arg("free", v.free), fmt::arg("top", flagWords(kTopFlags)),
-      fmt::arg("commands", words(kCommands)), fmt::arg("check", flagWords(kCheckFlags)),
-      fmt::arg("update", flagWords(kUpdateFlags)), fmt::arg("shells", words(kShells)),
-      fmt::arg("topics", words(kHelpTopics)), fmt::arg("configCommands", words(kConfigCommands)),
+      fmt::arg("commands", words(commandWords())), fmt::arg("check", flagWords(kCheckFlags)),
+      fmt::arg("update", flagWords(kUpdateFlags)), fmt::arg("shells", words(shells())),
+      fmt::arg("topics", words(helpTopics())), fmt::arg("configCommands", words(configCommands())),
       fmt::arg("init", flagWords(kInitFlags)), fmt::arg("keys", words(configKeys())),
       fmt::arg("keyValues", keyValueCases("          ", "words=")));
 }
@@ -341,9 +322,9 @@ fi
 )",
       fmt::arg("all", v.all), fmt::arg("choiceCases", choiceCases), fmt::arg("files", v.files),
       fmt::arg("free", v.free), fmt::arg("top", flagWords(kTopFlags)),
-      fmt::arg("commands", words(kCommands)), fmt::arg("check", flagWords(kCheckFlags)),
-      fmt::arg("update", flagWords(kUpdateFlags)), fmt::arg("shells", words(kShells)),
-      fmt::arg("topics", words(kHelpTopics)), fmt::arg("configCommands", words(kConfigCommands)),
+      fmt::arg("commands", words(commandWords())), fmt::arg("check", flagWords(kCheckFlags)),
+      fmt::arg("update", flagWords(kUpdateFlags)), fmt::arg("shells", words(shells())),
+      fmt::arg("topics", words(helpTopics())), fmt::arg("configCommands", words(configCommands())),
       fmt::arg("init", flagWords(kInitFlags)), fmt::arg("keys", words(configKeys())),
       fmt::arg("keyValues", keyValues));
 }
@@ -385,23 +366,23 @@ std::string fishWords(std::string_view condition, const List& list) {
 }
 
 std::string fishScript() {
-  const std::string commands = words(kCommands);
-  const std::string configCommands = words(kConfigCommands);
-  const std::string top = "not __fish_seen_subcommand_from " + commands;
+  const std::string commandList = words(commandWords());
+  const std::string configCommandList = words(configCommands());
+  const std::string top = "not __fish_seen_subcommand_from " + commandList;
   std::string out =
       "# fish completion for tarn\n"
       "complete -c tarn -f\n";
-  out += fishWords(top, kCommands);
+  out += fishWords(top, commandWords());
   out += fishFlags(top, kTopFlags);
   out += fishFlags("__fish_seen_subcommand_from check", kCheckFlags);
   out += fishFlags("__fish_seen_subcommand_from update", kUpdateFlags);
   out += fishWords("__fish_seen_subcommand_from completion; and test (count (commandline -opc)) -eq 2",
-                   kShells);
+                   shells());
   out += fishWords("__fish_seen_subcommand_from help; and test (count (commandline -opc)) -eq 2",
-                   kHelpTopics);
+                   helpTopics());
   out += fishWords("__fish_seen_subcommand_from config; and not __fish_seen_subcommand_from " +
-                       configCommands,
-                   kConfigCommands);
+                       configCommandList,
+                   configCommands());
   out += fishFlags("__fish_seen_subcommand_from init", kInitFlags);
   const std::string atKey =
       "__fish_seen_subcommand_from config; and __fish_seen_subcommand_from set; and test (count "
@@ -420,20 +401,31 @@ std::string fishScript() {
   return out;
 }
 
+int printScript(std::string (*script)()) { return finish(writeText(stdout, script())); }
+
+const Subcommand kShells[] = {
+    {.word = "bash", .help = "Bash", .run = [](const Invocation&, std::span<const std::string>) {
+       return printScript(bashScript);
+     }},
+    {.word = "zsh", .help = "Z shell", .run = [](const Invocation&, std::span<const std::string>) {
+       return printScript(zshScript);
+     }},
+    {.word = "fish", .help = "fish", .run = [](const Invocation&, std::span<const std::string>) {
+       return printScript(fishScript);
+     }},
+};
+
 }  // namespace
 
-base::Result<std::string> completionScript(std::string_view shell) {
-  if (shell == "bash") return bashScript();
-  if (shell == "zsh") return zshScript();
-  if (shell == "fish") return fishScript();
-  return base::fail("usage: tarn completion bash|zsh|fish");
-}
+std::span<const Subcommand> shells() { return kShells; }
 
-base::Status handleCompletion(std::span<const std::string> args) {
-  if (args.size() != 1) return base::fail("usage: tarn completion bash|zsh|fish");
-  const auto script = completionScript(args.front());
-  if (!script) return base::fail(script.error());
-  return writeText(stdout, *script);
+int runCompletion(const Invocation& in, std::span<const std::string> args) {
+  if (args.size() == 1) {
+    for (const Subcommand& shell : kShells) {
+      if (shell.word == args.front()) return shell.run(in, {});
+    }
+  }
+  return fatal(base::Error("usage: " + usageLine(*in.command)));
 }
 
 }  // namespace tarn::cli

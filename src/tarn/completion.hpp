@@ -1,20 +1,18 @@
 #pragma once
 // `tarn completion bash|zsh|fish`: completion scripts for the shells, made
-// from one table of the commands, their flags and the values they take.
+// from the tables of the commands, the flags and the settings.
 
 #include <span>
 #include <string>
-#include <string_view>
 
-#include "base/result.hpp"
+#include "tarn/command_table.hpp"
 
 namespace tarn::cli {
 
-// The completion script for `shell` ("bash", "zsh" or "fish"); an error for
-// any other name.
-base::Result<std::string> completionScript(std::string_view shell);
+// The shells with a completion script; each prints its script.
+std::span<const Subcommand> shells();
 
-// `tarn completion <shell>`: prints the script.
-base::Status handleCompletion(std::span<const std::string> args);
+// `tarn completion <shell>`: prints the shell's completion script.
+int runCompletion(const Invocation& in, std::span<const std::string> args);
 
 }  // namespace tarn::cli

@@ -3,13 +3,11 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include "base/text.hpp"
 #include "config/config.hpp"
 #include "config/duration.hpp"
-#include "tarn/output.hpp"
 
 namespace tarn::cli {
 
@@ -219,14 +217,6 @@ ParseOutcome FlagSet::parse(std::span<const std::string> args) {
   }
   rest_.assign(args.begin(), args.end());
   return outcome;
-}
-
-void FlagSet::parseOrExit(std::span<const std::string> args) {
-  const ParseOutcome outcome = parse(args);
-  if (outcome != ParseOutcome::ok) {
-    std::fflush(err_);
-    std::exit(finishOutput(exitStatus(outcome)));
-  }
 }
 
 }  // namespace tarn::cli

@@ -25,7 +25,7 @@ enum class ParseOutcome {
 
 // The exit status Go's flag package gives each outcome: 0 for ok and help,
 // 2 for an error.
-int exitStatus(ParseOutcome outcome);
+[[nodiscard]] int exitStatus(ParseOutcome outcome);
 
 class FlagSet {
  public:
@@ -56,9 +56,7 @@ class FlagSet {
   void setOutput(std::FILE* out, std::FILE* err);
 
   // Parses `args` (without the program or subcommand word).
-  ParseOutcome parse(std::span<const std::string> args);
-  // Parses, and on help or error ends the process with exitStatus().
-  void parseOrExit(std::span<const std::string> args);
+  [[nodiscard]] ParseOutcome parse(std::span<const std::string> args);
 
   // The arguments left after the flags.
   const std::vector<std::string>& args() const { return rest_; }

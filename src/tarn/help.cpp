@@ -8,23 +8,16 @@
 #include "config/settings.hpp"
 #include "net/url.hpp"
 #include "tarn/build_info.hpp"
+#include "tarn/command_table.hpp"
 #include "tarn/commands.hpp"
 #include "tui/state/key_bindings.hpp"
 
 namespace tarn::cli {
 
 void printHelp(std::FILE* out) {
+  std::string usage;
+  for (const Command& c : commands()) (usage += "  " + usageLine(c)) += '\n';
   constexpr std::string_view text =
-      "tarn - Komari terminal UI\n"
-      "\n"
-      "Usage:\n"
-      "  tarn [flags]\n"
-      "  tarn version\n"
-      "  tarn update [--check] [--tag v0.1.0]\n"
-      "  tarn config <path|init|show|set|help>\n"
-      "  tarn check [flags]\n"
-      "  tarn completion bash|zsh|fish\n"
-      "  tarn help [config|keys|update]\n"
       "\n"
       "Flags:\n"
       "  --url URL          Komari base URL\n"
@@ -56,15 +49,18 @@ void printHelp(std::FILE* out) {
       "  tarn config init\n"
       "  tarn config set api-key your_api_key\n"
       "  tarn help keys\n";
-  fmt::print(out, "{}", text);
+  fmt::print(out, "tarn - Komari terminal UI\n\nUsage:\n{}{}", usage, text);
 }
 
 void printVersion(std::FILE* out) {
   fmt::print(out, "tarn {}\ncommit: {}\nbuilt:  {}\n", kVersion, kCommit, kDate);
 }
 
-void printConfigHelp(std::FILE* out) {
-  const auto path = config::Path();
+void printConfigHelp(std::FILE* out, std::string_view settingsFile) {
+  const auto path = config::Path(settingsFile);
+  const Command& config = *findCommand("config");
+  std::string commandLines;
+  for (const Subcommand& w : config.words) (commandLines += "  " + usageLine(config, w)) += '\n';
   std::string keys;
   for (const config::Setting& s : config::settings()) {
     keys += fmt::format("  {:<8}  {}\n", s.name, settingHelp(s));
@@ -76,18 +72,14 @@ void printConfigHelp(std::FILE* out) {
              "  {}\n"
              "\n"
              "Commands:\n"
-             "  tarn config path\n"
-             "  tarn config init [--force]\n"
-             "  tarn config show\n"
-             "  tarn config set <key> <value>\n"
-             "  tarn config help\n"
+             "{}"
              "\n"
              "Keys:\n"
              "{}"
              "\n"
              "Precedence:\n"
              "  defaults < config file < environment variables < command-line flags\n",
-             path ? *path : std::string("<user-config-dir>/tarn/config.json"), keys);
+             path ? *path : std::string("<user-config-dir>/tarn/config.json"), commandLines, keys);
 }
 
 void printKeysHelp(std::FILE* out) {

@@ -13,7 +13,7 @@
 
 namespace tarn::cli {
 
-base::Status handleUpdate(std::span<const std::string> args) {
+int runUpdate(const Invocation& in, std::span<const std::string> args) {
   bool check = false;
   std::string tag;
   std::string apiURL;
@@ -24,7 +24,9 @@ base::Status handleUpdate(std::span<const std::string> args) {
   // there. A settings file that fails to load is passed over, so that a
   // broken file cannot stand in the way of the update that may mend it.
   config::Config site;
-  if (const config::LoadResult loaded = config::Load(); loaded.status) site = loaded.config;
+  if (const config::LoadResult loaded = config::Load(in.settingsFile); loaded.status) {
+    site = loaded.config;
+  }
   const std::string defaultCAFile = applyEnv(site).CAFile;
   FlagSet flags("tarn update");
   flags.boolFlag("check", &check, false,
@@ -36,14 +38,16 @@ base::Status handleUpdate(std::span<const std::string> args) {
                  "PEM bundle of certificate authorities to trust instead of the system's");
   flags.setUsage(printUpdateHelp);
   // A flag error exits with status 2, -h with 0, each after the update help.
-  flags.parseOrExit(args);
+  if (const ParseOutcome outcome = flags.parse(args); outcome != ParseOutcome::ok) {
+    return exitStatus(outcome);
+  }
   if (!flags.args().empty()) {
-    return base::fail("unexpected update argument " + base::quote(flags.args().front()));
+    return fatal(base::Error("unexpected update argument " + base::quote(flags.args().front())));
   }
   // A zero or negative time-out is handed on as given; the updater then
   // takes its default.
-  return update::Run(base::Context::background(), apiURL, kVersion, tag, check, timeout, stdout,
-                     caFile);
+  return finish(update::Run(base::Context::background(), apiURL, kVersion, tag, check, timeout,
+                            stdout, caFile));
 }
 
 }  // namespace tarn::cli
