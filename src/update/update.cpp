@@ -61,7 +61,8 @@ base::Status Run(const base::Context& parent, std::string_view apiURL,
     lock.emplace(std::move(*locked));
   }
 
-  // One deadline bounds the lookup and both downloads together.
+  // One deadline bounds the lookup, both downloads and reading the archive
+  // together.
   const CancelOnExit scope{base::Context::withTimeout(parent, base::clockDuration(timeout))};
   const base::Context& ctx = scope.ctx;
   auto trusted = net::trustSettings(caFile);

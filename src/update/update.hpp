@@ -13,7 +13,8 @@ namespace tarn::update {
 // The repository API URL used when none is given (a build setting).
 extern const char* const kDefaultAPIURL;
 
-// How long the network part of a run may take when no time-out is given.
+// How long the lookup, the downloads and reading the archive may take
+// together when no time-out is given.
 inline constexpr base::Duration kDefaultTimeout = 60 * base::kSecond;
 
 // Looks up the latest release (or `tag`) under `apiURL`, and unless the
