@@ -45,6 +45,10 @@ using ArchivePtr = std::unique_ptr<struct archive, ArchiveFree>;
 
 constexpr std::size_t kBlockSize = 64 * 1024;
 
+// The error number given to libarchive for a failure that is not the
+// system's (what libarchive itself uses, privately, as ARCHIVE_ERRNO_MISC).
+constexpr int kOwnFailure = -1;
+
 base::Error archiveError(struct archive* a, std::string_view what) {
   const char* msg = la().error_string(a);
   return base::Error(fmt::format("{}: {}", what, msg != nullptr ? msg : "archive error"));
@@ -83,7 +87,7 @@ struct Source {
     if (ended) return true;
     ended = ctx->err();
     if (!ended) return false;
-    la().set_error(a, ECANCELED, "%s", ended->message.c_str());
+    la().set_error(a, kOwnFailure, "%s", ended->message.c_str());
     return true;
   }
 };
@@ -95,7 +99,7 @@ la_ssize_t readBlock(struct archive* a, void* data, const void** out) {
   // Looked at once more after the wait a read may be (a pipe, a slow disk).
   if (src->stop(a)) return ARCHIVE_FATAL;
   if (n == 0 && std::ferror(src->file) != 0) {
-    la().set_error(a, EIO, "read error");
+    la().set_error(a, kOwnFailure, "read error");
     return ARCHIVE_FATAL;
   }
   *out = src->block.data();

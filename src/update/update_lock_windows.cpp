@@ -53,8 +53,14 @@ UpdateLock& UpdateLock::operator=(UpdateLock&& other) noexcept {
 UpdateLock::~UpdateLock() { release(); }
 
 void UpdateLock::release() noexcept {
-  // Closing the handle releases its locks.
-  if (handle_ != -1) ::CloseHandle(asHandle(handle_));
+  // Closing the handle would release the lock too, but only once the system
+  // gets round to it; a second run started right after must find it free.
+  if (handle_ != -1) {
+    OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    ::UnlockFileEx(asHandle(handle_), 0, 1, 0, &at);
+    ::CloseHandle(asHandle(handle_));
+  }
   handle_ = -1;
 }
 
