@@ -23,7 +23,7 @@ clang=("${build[@]}"
 test=("${demo[@]}" "${clang[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux jq zip g++-mingw-w64-x86-64
-  zsh fish groff-base man-db mandoc dpkg-dev lintian
+  zsh fish groff-base man-db mandoc dpkg-dev lintian clang-format clang-tidy-16
 )
 bench=("${test[@]}" htop btop hyperfine linux-perf openssl python3 curl)
 windows=(

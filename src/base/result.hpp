@@ -35,11 +35,18 @@ inline Error wrap(std::string_view context, Error inner) {
   return inner;
 }
 
+// The value of an operation that may fail, or its error. Marked must-use, so
+// that a dropped error does not compile quietly: a caller that means to drop
+// one says so with `(void)`.
 template <class T>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using std::expected<T, Error>::expected;
+  Result(std::expected<T, Error> e) : std::expected<T, Error>(std::move(e)) {}  // NOLINT
+};
 
 // The result of an operation that yields nothing but may fail.
-using Status = std::expected<void, Error>;
+using Status = Result<void>;
 
 inline std::unexpected<Error> fail(std::string msg, ErrorKind kind = ErrorKind::other) {
   return std::unexpected<Error>(Error(std::move(msg), kind));
@@ -52,3 +59,17 @@ inline std::unexpected<Error> fail(Error err) { return std::unexpected<Error>(st
 inline Error outOfMemoryError() { return Error("out of memory"); }
 
 }  // namespace tarn::base
+
+// Returns the error of a Status-like expression from the enclosing function,
+// which may return any Result.
+#define TARN_RETURN_IF_ERROR(expr)                                         \
+  do {                                                                     \
+    if (auto tarn_status_ = (expr); !tarn_status_)                         \
+      return ::tarn::base::fail(std::move(tarn_status_).error());          \
+  } while (false)
+
+// Declares `var` with the value of a Result expression, or returns its error
+// from the enclosing function.
+#define TARN_ASSIGN_OR_RETURN(var, expr)                                   \
+  auto var = (expr);                                                       \
+  if (!var) return ::tarn::base::fail(std::move(var).error())

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "testing/result_matchers.hpp"
 #include "testing/test_support.hpp"
 
 namespace tarn::config {
@@ -20,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using base::testing::fileMode;
+using base::testing::IsOk;
 using base::testing::kWindows;
 using base::testing::readFile;
 using base::testing::writeFile;
@@ -306,7 +308,7 @@ TEST_F(ConfigTest, LoadReadError) {
 TEST_F(ConfigTest, SaveWritesTheFileFormat) {
   const std::string path = useFile("sub/dir/config.json");
   const auto saved = Save(make("https://a.example.com/?x=1&y=<2>", "", "", "", "", false, true));
-  ASSERT_TRUE(saved.has_value()) << saved.error().message;
+  ASSERT_THAT(saved, IsOk());
   EXPECT_EQ(*saved, path);
   EXPECT_EQ(readFile(path),
             "{\n"
@@ -337,7 +339,7 @@ TEST_F(ConfigTest, SaveKeepsAPIKeyAndShutsOutGroupAndOthers) {
   writeFile(path, "old");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   const auto saved = Save(make("u", "sec\"ret\\\n\x01\xff", "1m", "2s", "line", true, false));
-  ASSERT_TRUE(saved.has_value()) << saved.error().message;
+  ASSERT_THAT(saved, IsOk());
   EXPECT_EQ(readFile(path),
             "{\n"
             "  \"url\": \"u\",\n"
@@ -518,7 +520,7 @@ TEST(Encode, TrustSettingsRoundTrip) {
             "  \"mouse\": true,\n  \"ca_file\": \"/etc/tarn/ca.pem\",\n  \"headers\": {\n"
             "    \"CF-Access-Client-Id\": \"id\",\n    \"X-Token\": \"a \\\"quoted\\\" value\"\n  }\n}");
   const auto back = decode(text, Defaults());
-  ASSERT_TRUE(back) << back.error().message;
+  ASSERT_THAT(back, IsOk());
   EXPECT_EQ(*back, c);
 }
 
@@ -528,7 +530,7 @@ TEST(Set, TrustKeys) {
   ASSERT_TRUE(c);
   EXPECT_EQ(c->CAFile, "/etc/ca.pem");
   c = Set(*c, "headers", R"({"X-A":"1","X-B":"2"})");
-  ASSERT_TRUE(c) << c.error().message;
+  ASSERT_THAT(c, IsOk());
   EXPECT_EQ(c->Headers, (std::map<std::string, std::string>{{"X-A", "1"}, {"X-B", "2"}}));
   c = Set(*c, "headers", "");
   ASSERT_TRUE(c);

@@ -152,8 +152,7 @@ base::Result<std::string> resolveLinks(const std::string& path) {
 base::Status writeFilePrivate(const std::string& path, std::string_view data, bool secret) {
   // Dotfile managers keep the settings as a link to a file elsewhere: the
   // file is replaced, and the link stays as it is.
-  auto target = resolveLinks(path);
-  if (!target) return base::fail(target.error());
+  TARN_ASSIGN_OR_RETURN(target, resolveLinks(path));
   unsigned mode = 0600;
   const bool existed = sys::permissions(*target, mode) == 0;
   // A file made world-readable by hand (or by an editor) must not stay so

@@ -47,15 +47,11 @@ void restoreCodePages(ConsoleCalls& calls, const SavedCodePages& saved) {
 
 base::Result<SavedConsole> enterRawConsole(ConsoleCalls& calls) {
   SavedConsole saved;
-  auto in = calls.mode(ConsoleStream::input);
-  if (!in) return std::unexpected(in.error());
-  auto out = calls.mode(ConsoleStream::output);
-  if (!out) return std::unexpected(out.error());
+  TARN_ASSIGN_OR_RETURN(in, calls.mode(ConsoleStream::input));
+  TARN_ASSIGN_OR_RETURN(out, calls.mode(ConsoleStream::output));
   saved.inputMode = *in;
   saved.outputMode = *out;
-  if (auto st = calls.setMode(ConsoleStream::input, rawInputMode(*in)); !st) {
-    return std::unexpected(st.error());
-  }
+  TARN_RETURN_IF_ERROR(calls.setMode(ConsoleStream::input, rawInputMode(*in)));
   if (auto st = calls.setMode(ConsoleStream::output, rawOutputMode(*out)); !st) {
     (void)calls.setMode(ConsoleStream::input, *in);
     return std::unexpected(st.error());
