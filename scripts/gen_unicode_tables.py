@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
-"""Writes src/base/unicode_tables.cpp: printable code points and lower-casing.
+"""Writes src/base/unicode_tables.cpp: printable code points, the code points
+that take no column, and lower-casing.
 
 Printable means what %q keeps unescaped: letters, marks, numbers, punctuation,
-symbols and the ASCII space. Lower-casing is the simple (one code point to one
-code point) mapping. Run it again when moving to a newer Unicode version:
+symbols and the ASCII space. No column is taken by the combining marks (Mn, Me)
+and the format characters (Cf: zero-width space, joiners, bidi controls, ...),
+but the soft hyphen, which terminals show as a hyphen. Lower-casing is the
+simple (one code point to one code point) mapping. The output depends only on
+the Unicode version of Python's unicodedata. Run it again when moving to a
+newer Unicode version:
 python3 scripts/gen_unicode_tables.py > src/base/unicode_tables.cpp
 """
 import unicodedata
@@ -13,6 +18,10 @@ def printable(c):
     return c == 0x20 or unicodedata.category(chr(c))[0] in "LMNPS"
 
 
+def zero_width(c):
+    return c != 0xAD and unicodedata.category(chr(c)) in ("Mn", "Me", "Cf")
+
+
 def simple_lower(c):
     if c == 0x130:  # the full mapping adds a combining dot; the simple one does not
         return 0x69
@@ -20,17 +29,30 @@ def simple_lower(c):
     return ord(low) if len(low) == 1 else c
 
 
-ranges = []
-start = None
-for c in range(0x110000):
-    if printable(c):
-        if start is None:
-            start = c
-    elif start is not None:
-        ranges.append((start, c - 1))
-        start = None
-if start is not None:
-    ranges.append((start, 0x10FFFF))
+def runs(test):
+    out = []
+    start = None
+    for c in range(0x110000):
+        if test(c):
+            if start is None:
+                start = c
+        elif start is not None:
+            out.append((start, c - 1))
+            start = None
+    if start is not None:
+        out.append((start, 0x10FFFF))
+    return out
+
+
+ranges = runs(printable)
+zero = runs(zero_width)
+# The blocks of 256 code points below U+10000 that hold one of them, as bits:
+# most text (Latin, CJK, box drawing) is settled without a search.
+zero_blocks = [0] * 4
+for lo, hi in zero:
+    for block in range(lo >> 8, min(hi, 0xFFFF) // 256 + 1):
+        if block < 256:
+            zero_blocks[block // 64] |= 1 << (block % 64)
 
 # Lower-case runs: (first, last, stride, delta); stride 2 covers the
 # alternating upper/lower pairs of the Latin and Cyrillic extensions.
@@ -67,6 +89,7 @@ print('#include "base/text.hpp"')
 print()
 print("#include <algorithm>")
 print("#include <array>")
+print("#include <cstddef>")
 print("#include <cstdint>")
 print("#include <iterator>")
 print()
@@ -90,19 +113,35 @@ print("constexpr std::array<Range, %d> kPrintable{{" % len(ranges))
 emit(ranges, lambda r: "{0x%X, 0x%X}" % r)
 print("}};")
 print()
+print("// Sorted, disjoint ranges of the code points that take no column.")
+print("constexpr std::array<Range, %d> kZeroWidth{{" % len(zero))
+emit(zero, lambda r: "{0x%X, 0x%X}" % r)
+print("}};")
+print()
 print("// Sorted runs of upper-case code points and the distance to their lower case.")
 print("constexpr std::array<LowerRun, %d> kLower{{" % len(lower))
 emit(lower, lambda r: "{0x%X, 0x%X, %d, %d}" % r)
 print("}};")
 print()
+print("template <std::size_t N>")
+print("bool inRanges(const std::array<Range, N>& ranges, char32_t r) {")
+print("  const auto c = static_cast<std::uint32_t>(r);")
+print("  const auto it = std::upper_bound(ranges.begin(), ranges.end(), c,")
+print("                                   [](std::uint32_t v, const Range& x) { return v < x.lo; });")
+print("  return it != ranges.begin() && c <= std::prev(it)->hi;")
+print("}")
+print()
 print("}  // namespace")
 print()
-print("bool isPrint(char32_t r) {")
-print("  const auto c = static_cast<std::uint32_t>(r);")
-print("  const auto it = std::upper_bound(kPrintable.begin(), kPrintable.end(), c,")
-print("                                   [](std::uint32_t v, const Range& x) { return v < x.lo; });")
-print("  return it != kPrintable.begin() && c <= std::prev(it)->hi;")
-print("}")
+print("bool isPrint(char32_t r) { return inRanges(kPrintable, r); }")
+print()
+print("// Bit b of word w is set when the 256 code points from (64 w + b) * 256 on")
+print("// hold one that takes no column.")
+print("const std::array<std::uint64_t, 4> kZeroWidthBlocks{{")
+emit(zero_blocks, lambda w: "0x%016XULL" % w)
+print("}};")
+print()
+print("bool isZeroWidthListed(char32_t r) { return inRanges(kZeroWidth, r); }")
 print()
 print("char32_t toLowerRune(char32_t r) {")
 print("  const auto c = static_cast<std::uint32_t>(r);")

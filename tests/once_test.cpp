@@ -223,6 +223,44 @@ TEST(Once, ControlCharactersAreCleaned) {
   EXPECT_EQ(failed.err, "tarn: common:getNodes: RPC 1: bad?[2Jthing\n");
 }
 
+// Marks, joiners and selectors take no column, so the columns after a name
+// line up; the bidi controls, which would reorder the line on a terminal,
+// are cleaned like control characters, in `check` too.
+TEST(Once, NamesWithMarksLineUpAndBidiControlsAreCleaned) {
+  tarn::testing::FixedServer server(
+      {
+          {"common:getNodes",
+           R"({"result":{)"
+           R"("u1":{"uuid":"u1","name":"Zu\u0308rich","weight":1},)"
+           R"("u2":{"uuid":"u2","name":"\u0e17\u0e35\u0e48\u0e19\u0e35\u0e48","weight":2},)"
+           R"("u3":{"uuid":"u3","name":"a\u200bb\u200cc\u200dd\ufe0f","weight":3},)"
+           R"("u4":{"uuid":"u4","name":"evil\u202egnp.exe\u2066x\u2069\u200f","weight":4}}})"},
+          {"common:getNodesLatestStatus", R"({"result":{}})"},
+          {"common:getVersion", R"({"result":{"version":"1.4.3","hash":"x"}})"},
+          {"rpc.version", R"({"result":"2.0"})"},
+          {"common:getMe", R"({"result":{"logged_in":false}})"},
+          {"rpc.methods", R"({"result":[]})"},
+      },
+      "");
+  const ChildResult once = runTarn({"--once", "--url", server.url()});
+  ASSERT_EQ(once.status, 0) << once.err;
+  // Each name is padded to 36 columns, then the state.
+  const std::string state = " offline CPU ";
+  EXPECT_THAT(once.out, HasSubstr("\n- Zu\u0308rich" + std::string(30, ' ') + state));
+  EXPECT_THAT(once.out, HasSubstr("\n- \u0e17\u0e35\u0e48\u0e19\u0e35\u0e48" +
+                                  std::string(34, ' ') + state));
+  EXPECT_THAT(once.out,
+              HasSubstr("\n- a\u200bb\u200cc\u200dd\ufe0f" + std::string(32, ' ') + state));
+  EXPECT_THAT(once.out, HasSubstr("\n- evil?gnp.exe?x??" + std::string(20, ' ') + state));
+
+  const ChildResult check = runTarn({"check", "--url", server.url()});
+  EXPECT_THAT(check.out, HasSubstr("evil?gnp.exe?x??"));
+  for (const char* bidi : {"\u202e", "\u2066", "\u2069", "\u200f"}) {
+    EXPECT_THAT(once.out, Not(HasSubstr(bidi)));
+    EXPECT_THAT(check.out, Not(HasSubstr(bidi)));
+  }
+}
+
 TEST(Once, HugeAnnouncedReplyFailsWithAMessage) {
   // Reserving room for the announced body once ended tarn with bad_alloc.
   const tarn::testing::RawReplyServer server(tarn::testing::RawReplyServer::reply(

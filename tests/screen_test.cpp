@@ -14,6 +14,7 @@
 
 #include "base/text.hpp"
 #include "komari/client.hpp"
+#include "fixed_reply_server.hpp"
 #include "screen_fixture.hpp"
 #include "sim_process.hpp"
 #include "tmux_session.hpp"
@@ -191,6 +192,44 @@ TEST_F(Screen, AKeyOverPlainHTTPEndsTheContextLine) {
   const std::string s = tmux.waitFor([](const std::string& x) { return has(x, "RPC 2.0"); });
   const std::string context = rowWith(s, "RPC 2.0");
   EXPECT_EQ(context.substr(context.find("SORT")), "SORT name  KEY OVER HTTP") << s;
+  tmux.type("q");
+  EXPECT_EQ(exitStatus(), 0);
+}
+
+// A name with combining marks takes the columns of its letters: the rest of
+// its row lines up with the row of the same name written without them; bidi
+// controls show as "?".
+TEST_F(Screen, MarksTakeNoColumnAndBidiControlsAreCleaned) {
+  const std::string status = R"({"online":true,"cpu":12.5,"ram":512,"ram_total":1024,)"
+                             R"("disk":10,"disk_total":40,"uptime":3600})";
+  tarn::testing::FixedServer server(
+      {
+          {"common:getNodes",
+           R"({"result":{"u1":{"uuid":"u1","name":"Zurich-a","weight":1},)"
+           R"("u2":{"uuid":"u2","name":"Zu\u0308rich-b","weight":2},)"
+           R"("u3":{"uuid":"u3","name":"evil\u202egnp.exe","weight":3}}})"},
+          {"common:getNodesLatestStatus",
+           R"({"result":{"u1":)" + status + R"(,"u2":)" + status + R"(,"u3":)" + status + "}}"},
+          {"common:getVersion", R"({"result":{"version":"1.4.3","hash":"x"}})"},
+          {"rpc.version", R"({"result":"2.0"})"},
+          {"common:getMe", R"({"result":{"logged_in":false}})"},
+          {"rpc.methods", R"({"result":[]})"},
+      },
+      "");
+  TmuxSession tmux(command(server.url(), "--line"), 140, 20);
+  ASSERT_TRUE(tmux.started());
+  const std::string s = tmux.waitFor([](const std::string& x) { return has(x, "Zurich-a"); });
+  const std::string plain = rowWith(s, "Zurich-a");
+  std::string marked = rowWith(s, "rich-b");
+  ASSERT_NE(marked.find("Zu\u0308rich-b"), std::string::npos) << s;
+  // The same row but for the mark and the last letter of the name; the
+  // selection marker of the first row aside.
+  marked.erase(marked.find("\u0308"), std::string("\u0308").size());
+  std::string want = plain.substr(3);
+  want.replace(want.find("Zurich-a"), 8, "Zurich-b");
+  EXPECT_EQ(marked.substr(3), want) << s;
+  EXPECT_TRUE(has(s, "evil?gnp.exe")) << s;
+  EXPECT_FALSE(has(s, "\u202e")) << s;
   tmux.type("q");
   EXPECT_EQ(exitStatus(), 0);
 }

@@ -127,7 +127,7 @@ void appendJSONString(std::string& out, std::string_view s, JSONEscapes escapes)
     } else if (r == U'\t') {
       out += "\\t";
     } else if (r < 0x20 || r == 0x2028 || r == 0x2029 ||
-               (escapes.delAndC1 && r >= 0x7F && r <= 0x9F) ||
+               (escapes.delAndC1 && ((r >= 0x7F && r <= 0x9F) || isBidiControl(r))) ||
                (escapes.html && (r == U'<' || r == U'>' || r == U'&'))) {
       escape(r);
     } else {

@@ -44,14 +44,15 @@ class JSONWriter {
 // \ufffd).
 struct JSONEscapes {
   bool html = false;      // <, > and & as \u003c, \u003e and \u0026, as Go's encoder writes them
-  bool delAndC1 = false;  // DEL and the C1 controls, which terminals may act on
+  bool delAndC1 = false;  // DEL, the C1 and the bidi controls, which terminals may act on
   bool shortBF = true;    // \b and \f rather than \u0008 and \u000c
 };
 
 // Appends `s` as a JSON string literal (with its quotes) to `out`: \n, \r
 // and \t for those three, the other escaped characters as \u escapes, and
-// every other character as it is. By default DEL and the C1 controls are
-// escaped too, as the program's machine-readable output wants.
+// every other character as it is. By default DEL, the C1 controls and the
+// bidi controls are escaped too, as the program's machine-readable output
+// wants.
 void appendJSONString(std::string& out, std::string_view s,
                       JSONEscapes escapes = {.delAndC1 = true});
 

@@ -29,6 +29,8 @@ TEST(JSONString, EscapesWhatJSONAndTerminalsNeed) {
       {"other C0 and NUL", "\x01\x1b[2J\0"s, R"("\u0001\u001b[2J\u0000")"},
       {"DEL", "a\x7f", R"("a\u007f")"},
       {"C1 control", "\xc2\x9b" "0m", R"("\u009b0m")"},
+      {"bidi controls", "a\u202Eb\u2066c\u200Fd\u061Ce", R"("a\u202eb\u2066c\u200fd\u061ce")"},
+      {"joiners and marks kept", "e\u0301\u200D", "\"e\u0301\u200D\""},
       {"line and paragraph separators", "a\xe2\x80\xa8" "b\xe2\x80\xa9", R"("a\u2028b\u2029")"},
       {"HTML characters kept", "<a & b>", R"("<a & b>")"},
       {"slash kept", "a/b", R"("a/b")"},

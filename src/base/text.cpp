@@ -260,7 +260,7 @@ std::string cleanControl(std::string_view s) {
       out.push_back(byte <= 0x9F ? '?' : s[0]);
     } else if (r == U'\n' || r == U'\r') {
       out.push_back(' ');
-    } else if (r < U' ' || (r >= 0x7F && r <= 0x9F)) {
+    } else if (r < U' ' || (r >= 0x7F && r <= 0x9F) || isBidiControl(r)) {
       out.push_back('?');
     } else {
       out.append(s.substr(0, d.size));

@@ -155,6 +155,12 @@ TEST(CleanControl, ReplacesControls) {
       {"C1 edges", "\xc2\x80\xc2\x9f\xc2\xa0", "??\xc2\xa0"},
       {"Unicode kept", "東京 🙂", "東京 🙂"},
       {"stray 8-bit C1 byte replaced, other invalid bytes kept", "\xff\x9b\xe9", "\xff?\xe9"},
+      {"bidi embeddings, overrides and isolates", "a\u202Ab\u202Ec\u2066d\u2069",
+       "a?b?c?d?"},
+      {"bidi marks", "\u200Ea\u200Fb\u061C", "?a?b?"},
+      {"neighbours of the bidi controls kept", "\u2029\u202F\u2065\u206A",
+       "\u2029\u202F\u2065\u206A"},
+      {"marks, joiners and selectors kept", "Zu\u0308rich\u200D\uFE0F", "Zu\u0308rich\u200D\uFE0F"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cleanControl(c.in), c.want) << c.name;
@@ -171,6 +177,38 @@ TEST(IsPrint, Categories) {
   EXPECT_FALSE(isPrint(0xE000));    // private use
   EXPECT_FALSE(isPrint(0x0378));    // unassigned
   EXPECT_FALSE(isPrint(0x10FFFF));  // non-character
+}
+
+TEST(IsZeroWidth, MarksAndFormatCharacters) {
+  const struct {
+    const char* name;
+    char32_t r;
+    bool want;
+  } cases[] = {
+      {"letter", U'a', false},
+      {"soft hyphen", 0x00AD, false},
+      {"combining grave, the first mark", 0x0300, true},
+      {"combining diaeresis", 0x0308, true},
+      {"greek letter after the marks", 0x0370, false},
+      {"hebrew point", 0x05B0, true},
+      {"thai vowel sign", 0x0E31, true},
+      {"thai letter", 0x0E17, false},
+      {"devanagari vowel sign (spacing)", 0x093E, false},
+      {"zero-width space", 0x200B, true},
+      {"zero-width non-joiner", 0x200C, true},
+      {"zero-width joiner", 0x200D, true},
+      {"left-to-right mark", 0x200E, true},
+      {"hyphen", 0x2010, false},
+      {"combining enclosing keycap", 0x20E3, true},
+      {"ideographic full stop", 0x3002, false},
+      {"variation selector 16", 0xFE0F, true},
+      {"zero-width no-break space", 0xFEFF, true},
+      {"emoji", 0x1F600, false},
+      {"tag latin small a", 0xE0061, true},
+      {"variation selector 256", 0xE01EF, true},
+      {"last code point", 0x10FFFF, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isZeroWidth(c.r), c.want) << c.name;
 }
 
 TEST(SizeText, WholeUnitsOrBytes) {

@@ -137,9 +137,14 @@ std::string Style::sanitizeText(std::string_view s) const {
     const base::DecodedRune d = base::decodeRune(s);
     const bool invalid = d.rune == 0xFFFD && d.size == 1;
     if (ASCII) {
-      // Regional indicators are dropped so that a flag leaves no "??" behind.
-      if (!(d.rune >= 0x1F1E6 && d.rune <= 0x1F1FF)) out.push_back('?');
-    } else if (invalid || d.rune <= 0x9F) {
+      // Regional indicators are dropped so that a flag leaves no "??" behind,
+      // and so are the marks and joiners of no column, which would otherwise
+      // widen the text; the bidi controls are replaced like other controls.
+      const bool dropped = (d.rune >= 0x1F1E6 && d.rune <= 0x1F1FF) ||
+                           (!invalid && base::isZeroWidth(d.rune) && !base::isBidiControl(d.rune));
+      if (!dropped) out.push_back('?');
+    } else if (invalid || d.rune <= 0x9F || base::isBidiControl(d.rune)) {
+      // Controls, and the bidi controls, which would reorder the frame.
       out.push_back('?');
     } else if (FlagLetters && d.rune >= 0x1F1E6 && d.rune <= 0x1F1FF) {
       out.push_back(static_cast<char>('A' + (d.rune - 0x1F1E6)));

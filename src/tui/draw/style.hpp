@@ -37,9 +37,9 @@ struct Style {
   std::string boxBottom(int width) const;
   // `content` between two borders; over-long content follows `marquee`.
   std::string boxLine(std::string_view content, int width, Marquee marquee = {}) const;
-  // Server text made safe for the terminal (control characters replaced) and,
-  // in ASCII mode, reduced to printable ASCII; flags become letters with
-  // FlagLetters.
+  // Server text made safe for the terminal (control characters and bidi
+  // controls replaced) and, in ASCII mode, reduced to printable ASCII (marks
+  // of no column left out); flags become letters with FlagLetters.
   std::string sanitizeText(std::string_view s) const;
   std::string coloredStatus(bool online) const;
 

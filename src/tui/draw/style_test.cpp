@@ -213,6 +213,10 @@ TEST(Style, SanitizeText) {
       {"replacement character itself", "\uFFFD", "?", "\uFFFD"},
       {"nbsp", "a\u00A0b", "a?b", "a\u00A0b"},
       {"emoji", "\U0001F600", "?", "\U0001F600"},
+      {"bidi override and isolate", "a\u202Eb\u2067c\u2069", "a?b?c?", "a?b?c?"},
+      {"bidi marks", "\u200Ex\u200F\u061C", "?x??", "?x??"},
+      {"combining marks and joiners kept, in ASCII left out", "Zu\u0308rich\u200D\uFE0F",
+       "Zurich", "Zu\u0308rich\u200D\uFE0F"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(kAscii.sanitizeText(row.text), row.ascii) << row.name;

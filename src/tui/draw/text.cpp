@@ -11,6 +11,7 @@
 #include "tui/draw/text.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/text.hpp"
 
@@ -49,13 +50,17 @@ inline base::DecodedRune runeAt(std::string_view s, std::size_t pos) {
 
 bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
 
-// runeWidth, inline for the measuring and clipping loops. The first two tests
-// settle every code point below U+2E80 (ASCII, Latin, and the arrows, box,
-// block and bar glyphs that fill the frame) with the answers of the range
-// list below, which starts at U+2E80 apart from the Hangul Jamo and the two
-// angle brackets; from U+2E80 on, the range list decides as before.
+// runeWidth, inline for the measuring and clipping loops. The first test
+// settles ASCII and Latin-1; the combining marks and format characters from
+// U+0300 on take no column; the next test settles every other code point
+// below U+2E80 (the arrows, box, block and bar glyphs that fill the frame)
+// with the answers of the range list below, which starts at U+2E80 apart from
+// the Hangul Jamo and the two angle brackets; from U+2E80 on, the range list
+// decides as before.
 inline int columns(char32_t r) {
-  if (r < 0x1100) return (r < 32 || (r >= 127 && r <= 159)) ? 0 : 1;
+  if (r < 0x300) return (r < 32 || (r >= 127 && r <= 159)) ? 0 : 1;
+  if (base::isZeroWidth(r)) return 0;
+  if (r < 0x1100) return 1;
   if (r < 0x2E80) return (r <= 0x115F || r == 0x2329 || r == 0x232A) ? 2 : 1;
   if (r <= 0xA4CF) return 2;
   if (r >= 0xAC00 && r <= 0xD7A3) return 2;
@@ -112,20 +117,47 @@ bool isPlainAscii(unsigned char b) { return b >= 0x20 && b < 0x7F; }
 bool isBoxLead(unsigned char b) { return b == 0xE2; }
 bool isContinuation(unsigned char b) { return (b & 0xC0U) == 0x80; }
 
-// Columns of the code point U+2000..U+2FFF encoded as 0xE2 b1 b2: columns()
-// gives 2 for U+2329 (E2 8C A9), U+232A (E2 8C AA) and from U+2E80 (E2 BA 80)
-// on, 1 for the rest.
+// Columns of the code point U+2000..U+2FFF encoded as 0xE2 b1 b2 when it
+// takes any: columns() gives 2 for U+2329 (E2 8C A9), U+232A (E2 8C AA) and
+// from U+2E80 (E2 BA 80) on, 1 for the rest but those of zeroWidthE2.
 int boxGlyphColumns(unsigned char b1, unsigned char b2) {
   return (b1 >= 0xBA || (b1 == 0x8C && (b2 == 0xA9 || b2 == 0xAA))) ? 2 : 1;
 }
 
+// Whether the code point encoded as 0xE2 b1 b2 takes no column: the
+// zero-width space, marks and joiners U+200B-U+200F, the bidi controls
+// U+202A-U+202E, the invisible operators and controls U+2060-U+206F (but
+// the unassigned U+2065), the combining marks for symbols U+20D0-U+20F0 and
+// the Coptic, Tifinagh and Cyrillic marks U+2CEF-U+2CF1, U+2D7F and
+// U+2DE0-U+2DFF. A test holds this to base::isZeroWidth.
+bool zeroWidthE2(unsigned char b1, unsigned char b2) {
+  const auto in = [b2](unsigned lo, unsigned hi) { return b2 >= lo && b2 <= hi; };
+  switch (b1) {
+    case 0x80:
+      return in(0x8B, 0x8F) || in(0xAA, 0xAE);
+    case 0x81:
+      return in(0xA0, 0xA4) || in(0xA6, 0xAF);
+    case 0x83:
+      return in(0x90, 0xB0);
+    case 0xB3:
+      return in(0xAF, 0xB1);
+    case 0xB5:
+      return b2 == 0xBF;
+    case 0xB7:
+      return in(0xA0, 0xBF);
+    default:
+      return false;
+  }
+}
+
 // Columns of a run of bytes made only of printable ASCII and complete
-// sequences 0xE2 b1 b2 (the box, bar, arrow and punctuation glyphs), or -1
-// for any other run. The run has that form exactly when every byte is one of
-// the three kinds and a byte is a continuation byte just when one of the two
-// bytes before it is 0xE2, with neither of the last two bytes being 0xE2.
-// The loops have no branch, so that they stay cheap on rows that mix blanks
-// and glyphs and the compiler can vectorise them.
+// sequences 0xE2 b1 b2 (the box, bar, arrow and punctuation glyphs) that
+// take a column, or -1 for any other run. The run has that form exactly when
+// every byte is one of the three kinds and a byte is a continuation byte just
+// when one of the two bytes before it is 0xE2, with neither of the last two
+// bytes being 0xE2, and no sequence is one of zeroWidthE2. The loops have no
+// branch, so that they stay cheap on rows that mix blanks and glyphs and the
+// compiler can vectorise them.
 int plainRunWidth(const unsigned char* p, std::size_t n) {
   if (n < 2) return n == 1 && isPlainAscii(p[0]) ? 1 : (n == 0 ? 0 : -1);
   // The first two bytes have fewer bytes before them.
@@ -165,7 +197,16 @@ int plainRunWidth(const unsigned char* p, std::size_t n) {
     width += blockWidth;
   }
   bad |= static_cast<unsigned>(isBoxLead(p[n - 1]) || isBoxLead(p[n - 2]));
-  return bad != 0 ? -1 : static_cast<int>(width);
+  if (bad != 0) return -1;
+  // A glyph of no column is rare: the slow path counts it. Looking for the
+  // lead bytes apart keeps the loop above as cheap as it was for the text
+  // without such glyphs.
+  for (const unsigned char* lead = p; (lead = static_cast<const unsigned char*>(
+                                           std::memchr(lead, 0xE2, n - (lead - p)))) != nullptr;
+       lead += 3) {
+    if (zeroWidthE2(lead[1], lead[2])) return -1;
+  }
+  return static_cast<int>(width);
 }
 
 // Measure of a text made of runs of the form plainRunWidth accepts, split by
@@ -468,8 +509,20 @@ std::string cutColumns(std::string_view s, int start, int width) {
     open = !before.empty();
   };
   int col = 0;
+  // Whether the last character passed was copied whole: a mark of no column
+  // after it goes with it, whichever side of the cut it falls on.
+  bool copiedLast = false;
   std::size_t i = 0;
-  while (i < s.size() && col < end) {
+  while (i < s.size()) {
+    if (col >= end) {
+      // Past the last cell only the marks of the last character copied.
+      if (!copiedLast || ansiSequenceLength(s, i) > 0) break;
+      const base::DecodedRune d = runeAt(s, i);
+      if (columns(d.rune) != 0) break;
+      out.append(s.substr(i, d.size));
+      i += d.size;
+      continue;
+    }
     if (const std::size_t len = ansiSequenceLength(s, i); len > 0) {
       const std::string_view seq = s.substr(i, len);
       const bool reset = seq == kReset || seq == "\x1b[m";
@@ -489,22 +542,28 @@ std::string cutColumns(std::string_view s, int start, int width) {
     }
     const base::DecodedRune d = runeAt(s, i);
     const int rw = columns(d.rune);
-    if (col < start && col + rw <= start) {
+    if (rw == 0) {
+      if (copiedLast) out.append(s.substr(i, d.size));
+    } else if (col < start && col + rw <= start) {
       col += rw;
+      copiedLast = false;
     } else if (col < start) {
       // The right half of a wide character that starts left of the cut.
       enter();
       out.append(static_cast<std::size_t>(col + rw - start), ' ');
       col += rw;
+      copiedLast = false;
     } else if (col + rw > end) {
       // A wide character whose right half lies past the cut.
       enter();
       out.append(static_cast<std::size_t>(end - col), ' ');
       col = end;
+      copiedLast = false;
     } else {
       enter();
       out.append(s.substr(i, d.size));
       col += rw;
+      copiedLast = true;
     }
     i += d.size;
   }

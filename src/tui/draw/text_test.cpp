@@ -28,7 +28,23 @@ TEST(RuneWidth, FollowsTheTableBoundaries) {
       {"del", 127, 0},
       {"last C1", 159, 0},
       {"nbsp", 160, 1},
-      {"combining acute", 0x0301, 1},
+      {"before the combining marks", 0x02FF, 1},
+      {"combining acute", 0x0301, 0},
+      {"last combining diacritical", 0x036F, 0},
+      {"after the combining diacriticals", 0x0370, 1},
+      {"soft hyphen", 0x00AD, 1},
+      {"thai tone mark", 0x0E48, 0},
+      {"arabic letter mark", 0x061C, 0},
+      {"zero-width space", 0x200B, 0},
+      {"zero-width non-joiner", 0x200C, 0},
+      {"zero-width joiner", 0x200D, 0},
+      {"right-to-left override", 0x202E, 0},
+      {"word joiner", 0x2060, 0},
+      {"combining enclosing circle", 0x20DD, 0},
+      {"kana voiced mark inside the wide block", 0x3099, 0},
+      {"variation selector 16", 0xFE0F, 0},
+      {"zero-width no-break space", 0xFEFF, 0},
+      {"variation selector 17", 0xE0100, 0},
       {"before hangul jamo", 0x10FF, 1},
       {"hangul jamo first", 0x1100, 2},
       {"hangul jamo last", 0x115F, 2},
@@ -81,7 +97,11 @@ TEST(DisplayWidth, CountsColumnsWithoutSequences) {
       {"cjk", "\u4E2D\u6587", 4},
       {"flag emoji is two indicators", "\U0001F1E9\U0001F1EA", 2},
       {"emoji", "\U0001F600", 2},
-      {"combining mark counts", "e\u0301", 2},
+      {"combining mark takes no column", "e\u0301", 1},
+      {"decomposed Zurich", "Zu\u0308rich", 6},
+      {"thai with tone marks", "\u0E17\u0E35\u0E48\u0E19\u0E35\u0E48", 2},
+      {"joiners and selectors", "a\u200Bb\u200Cc\u200Dd\uFE0F", 4},
+      {"a mark among box glyphs", "\u2500\u20DD\u2500", 2},
       {"coloured", "\x1b[31mred\x1b[0m", 3},
       {"private mode sequence", "\x1b[?25lx", 1},
       {"parameters and letter", "\x1b[1;2;3Hx", 1},
@@ -182,7 +202,8 @@ TEST(StripANSI, AgreesWithTheRegularExpression) {
 // point, also where a glyph is cut, doubled or runs into an escape.
 std::vector<std::string> glyphTexts() {
   static const char* const pieces[] = {
-      "\u2500", "\u2502", "\u2022", "\u2581", "\u2588", "\u2191", "\u2026", "\u2329",
+      "\u2500", "\u2502", "\u200B", "\u20DD", "\u2022", "\u2581", "\u2588", "\u2191",
+      "\u2026", "\u2329", "\u202E", "\u2065", "\u20F1", "\u2DFF", "\u2D7F", "\u2CF2",
       "\u232A", "\u232B", "\u2E7F", "\u2E80", "\u2FFF", "\xe2",   "\x94",   "\x80",
       "\xba",   "\x8c",   "\xa9",   "\u00B7", "\u4E2D", " ",       "x",       "~",
       "\x7f",   "\x1b[2m", "\x1b[0m", "\x1b[:m", "\x1b",  "\n",     "\t"};
@@ -218,10 +239,25 @@ TEST(DisplayWidth, GlyphRunsAgreeWithDecoding) {
   }
 }
 
+// The measuring loop's own test for the glyphs of no column agrees with the
+// table for every code point it sees (U+2000-U+2FFF).
+TEST(DisplayWidth, GlyphsOfNoColumnAgreeWithTheTable) {
+  for (char32_t r = 0x2000; r <= 0x2FFF; ++r) {
+    std::string t = "-";
+    t += static_cast<char>(0xE0 | (r >> 12));
+    t += static_cast<char>(0x80 | ((r >> 6) & 0x3F));
+    t += static_cast<char>(0x80 | (r & 0x3F));
+    t += "-";
+    ASSERT_EQ(displayWidth(t + t), 2 * (2 + runeWidth(r))) << static_cast<std::uint32_t>(r);
+    ASSERT_EQ(runeWidth(r) == 0, base::isZeroWidth(r)) << static_cast<std::uint32_t>(r);
+  }
+}
+
 TEST(RuneWidth, AgreesWithTheRangesEverywhere) {
-  // The wide ranges, written out once more as the plain list they are.
+  // The wide ranges, written out once more as the plain list they are, after
+  // the code points of no column.
   const auto reference = [](char32_t r) {
-    if (r < 32 || (r >= 127 && r <= 159)) return 0;
+    if (r < 32 || (r >= 127 && r <= 159) || base::isZeroWidth(r)) return 0;
     const char32_t wide[][2] = {{0x1100, 0x115F}, {0x2329, 0x232A}, {0x2E80, 0xA4CF},
                                 {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE10, 0xFE19},
                                 {0xFE30, 0xFE6F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6},
@@ -329,6 +365,8 @@ struct ClipRow {
 };
 
 TEST(CleanLine, ClipsToWidth) {
+  std::string manyMarks;
+  for (int k = 0; k < 200; ++k) manyMarks += "\u0301";
   const ClipRow rows[] = {
       {"fits", "abc", 3, "abc"},
       {"width 1 has no ellipsis", "abc", 1, "a"},
@@ -342,6 +380,9 @@ TEST(CleanLine, ClipsToWidth) {
       {"wide first character at width 1 gives the ellipsis", "\u4E2D\u6587", 1, "\u2026"},
       {"wide character exactly fits", "\u4E2Dab", 3, "\u4E2D\u2026"},
       {"zero-width controls are kept", "a\x01" "bcd", 3, "a\x01" "b\u2026"},
+      {"a mark stays with its character at the cut", "e\u0301fgh", 3, "e\u0301f\u2026"},
+      {"a clipped character takes its marks along", "abe\u0301cd", 3, "ab\u2026"},
+      {"hundreds of marks take no column", "x" + manyMarks + "yz", 3, "x" + manyMarks + "yz"},
       {"invalid bytes are one column each", "\xff\xfe\xfd", 2, "\xff\u2026"},
       {"styled fits unchanged", "\x1b[31mab\x1b[0m", 2, "\x1b[31mab\x1b[0m"},
       {"styled is cut and reset", "\x1b[31mhello world\x1b[0m", 6, "\x1b[31mhello\u2026\x1b[0m"},
@@ -479,6 +520,8 @@ TEST(SliceVisible, CopiesTheWindow) {
       {"straddling wide character is whole", "a\u4E2Db", 2, 2, "\u4E2D"},
       {"wide character that would pass the width", "a\u4E2Db", 0, 2, "a"},
       {"zero-width before start is skipped", "a\x01" "b", 1, 1, "b"},
+      {"a mark goes with its character", "e\u0301x", 0, 1, "e\u0301"},
+      {"a mark of a character before the start is skipped", "e\u0301x", 1, 1, "x"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(sliceVisible(row.text, row.start, row.width), row.want) << row.name;
@@ -516,6 +559,10 @@ TEST(CutColumns, KeepsTheCellsAndTheirStyling) {
        dim + "  " + reset},
       {"blanks past the end follow the styling in force", red + "ab", 1, 3,
        red + "b  " + reset},
+      {"marks of the last cell stay with it", "ae\u0301\u0302x", 1, 1, "e\u0301\u0302"},
+      {"marks of a character before the cut are left out", "e\u0301x", 1, 1, "x"},
+      {"marks of a cut wide character are left out", "a\u4E2D\u0301b", 2, 2, " b"},
+      {"a joiner inside stays", "a\u200Db", 0, 2, "a\u200Db"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(cutColumns(row.text, row.start, row.width), row.want) << row.name;
