@@ -31,16 +31,10 @@ constexpr int kMarqueeBelowColumns = 100;
 // The body of each layer's layout.
 struct DrawBody {
   const App& app;
-  std::vector<std::string> operator()(std::monostate) const { return {}; }
-  std::vector<std::string> operator()(const SheetLayout& layout) const {
-    return drawSheet(app, layout);
-  }
-  std::vector<std::string> operator()(const LineLayout& layout) const {
-    return drawLine(app, layout);
-  }
-  std::vector<std::string> operator()(const DetailLayout& layout) const {
-    return drawDetail(app, layout);
-  }
+  Drawn operator()(std::monostate) const { return {}; }
+  Drawn operator()(const SheetLayout& layout) const { return drawSheet(app, layout); }
+  Drawn operator()(const LineLayout& layout) const { return drawLine(app, layout); }
+  Drawn operator()(const DetailLayout& layout) const { return drawDetail(app, layout); }
 };
 
 }  // namespace
@@ -52,8 +46,6 @@ FrameLayout layoutFrame(App& app, int width, int height) {
   layout.height = height;
   layout.content = contentWidth(width);
   app.marquee = Marquee{app.marqueeFrame, layout.content < kMarqueeBelowColumns};
-  app.frameWidth = layout.content;
-  app.frameHeight = height;
   if (layout.content < 30 || height < 8) return layout;
   layout.bodyTop = kHeaderLines;
   layout.bodyHeight = std::max(height - kHeaderLines - 1, 1);
@@ -74,18 +66,22 @@ FrameLayout layoutFrame(App& app, int width, int height) {
   return layout;
 }
 
-std::vector<std::string> drawFrame(const App& app, const FrameLayout& layout) {
-  if (layout.tooSmall()) return tooSmallNotice();
+Drawn drawFrame(const App& app, const FrameLayout& layout) {
+  if (layout.tooSmall()) return {tooSmallNotice(), {}};
   const int content = layout.content;
-  std::vector<std::string> lines = headerLines(app, content);
-  std::vector<std::string> body = std::visit(DrawBody{app}, layout.body);
+  Drawn frame;
+  frame.lines = headerLines(app, content);
+  Drawn body = std::visit(DrawBody{app}, layout.body);
+  // While the key help card is shown any click closes it, so what lies
+  // under the card needs no hiding in the map.
   if (app.help) {
-    overlayCard(body, helpCard(app.style, layerOf(app), content, layout.bodyHeight), content);
+    overlayCard(body.lines, helpCard(app.style, layerOf(app), content, layout.bodyHeight), content);
   }
-  lines.insert(lines.end(), std::make_move_iterator(body.begin()),
-               std::make_move_iterator(body.end()));
-  lines.push_back(footerLine(app, content));
-  return lines;
+  frame.lines.insert(frame.lines.end(), std::make_move_iterator(body.lines.begin()),
+                     std::make_move_iterator(body.lines.end()));
+  frame.lines.push_back(footerLine(app, content));
+  frame.map.append(body.map, 0, layout.bodyTop);
+  return frame;
 }
 
 void writeFrame(std::string& buf, int width, int height, const std::vector<std::string>& lines,
@@ -114,7 +110,9 @@ std::string composeFrame(App& app, int width, int height) {
   // Asked for with every frame, so that it holds again after a suspend
   // (whose restore turned it off).
   if (app.mouse) buf += kMouseOnSequence;
-  writeFrame(buf, width, height, drawFrame(app, layout), app.marquee);
+  Drawn frame = drawFrame(app, layout);
+  writeFrame(buf, width, height, frame.lines, app.marquee);
+  app.hits = std::move(frame.map);
   return buf;
 }
 

@@ -15,6 +15,7 @@
 #include "tui/list/line_layout.hpp"
 #include "tui/list/sheet_layout.hpp"
 #include "tui/state/app.hpp"
+#include "tui/state/hit_map.hpp"
 
 namespace tarn::tui {
 
@@ -47,11 +48,12 @@ FrameLayout layoutFrame(state::App& app, int width, int height);
 
 // The lines of the frame: the notice on a console too small, otherwise the
 // header, the body (with the key help card over it while shown) and the
-// footer.
-std::vector<std::string> drawFrame(const state::App& app, const FrameLayout& layout);
+// footer; and where the body's cards, rows and labels lie on the console.
+state::Drawn drawFrame(const state::App& app, const FrameLayout& layout);
 
 // The bytes of a whole frame for a console `width` by `height` cells: hide
 // the cursor, then writeFrame of the lines layoutFrame and drawFrame give.
+// Keeps where the frame put what in app.hits.
 std::string composeFrame(state::App& app, int width, int height);
 
 // Appends the clear-screen sequence and then, for each of `height` rows, the

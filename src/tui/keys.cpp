@@ -7,10 +7,7 @@
 #include <optional>
 
 #include "komari/node_view.hpp"
-#include "tui/detail/chrome.hpp"
 #include "tui/detail/section.hpp"
-#include "tui/list/line_layout.hpp"
-#include "tui/list/sheet_layout.hpp"
 #include "tui/state/key_bindings.hpp"
 #include "tui/state/view.hpp"
 
@@ -103,6 +100,9 @@ constexpr int kDetailStep = detail::kDetailCardHeight;
 constexpr int kDetailPage = 3 * detail::kDetailCardHeight;
 
 bool hasNodes(const App& app) { return shownCount(app) > 0; }
+
+// The action that picks tab `tab`.
+Action tabAction(int tab) { return static_cast<Action>(static_cast<int>(Action::tab1) + tab); }
 
 void openDetail(App& app, const base::Context& ctx, KeyEffects& effects, bool force) {
   if (!hasNodes(app)) return;
@@ -276,9 +276,6 @@ void handleAction(App& app, const base::Context& ctx, Action action, KeyEffects&
 
 namespace {
 
-// The header lines above every body, where mouse rows start counting.
-constexpr int kFrameHeaderLines = 4;
-
 // Drops the last UTF-8 character of `s`.
 void dropLastCharacter(std::string& s) {
   while (!s.empty()) {
@@ -327,31 +324,26 @@ void editFilter(App& app, const base::Context& ctx, const Key& key, KeyEffects& 
   clampSelection(app);
 }
 
-// A mouse report: clicks select and open servers or switch tabs, the wheel
-// moves the selection or scrolls.
-void handleMouse(App& app, const base::Context& ctx, const MouseReport& m,
-                 KeyEffects& effects) {
+// A mouse report: clicks on what the last frame drew select and open servers
+// or switch tabs, the wheel moves the selection or scrolls.
+void handleMouse(App& app, const base::Context& ctx, const MouseReport& m, KeyEffects& effects) {
   if (!m.press || m.motion) return;
   if (m.button == MouseButton::wheelUp) return handleAction(app, ctx, Action::up, effects);
   if (m.button == MouseButton::wheelDown) return handleAction(app, ctx, Action::down, effects);
   if (m.button != MouseButton::left) return;
-  const int bodyRow = m.row - kFrameHeaderLines;
-  if (app.detail) {
-    if (bodyRow != detail::kTabBarRow) return;
-    const int tab = detail::detailTabAt(m.column);
-    if (tab < 0) return;
-    return handleAction(app, ctx, static_cast<Action>(static_cast<int>(Action::tab1) + tab),
-                        effects);
+  const Hit* hit = app.hits.at(m.column, m.row);
+  if (hit == nullptr) return;
+  switch (hit->target) {
+    case Target::tab:
+      return handleAction(app, ctx, tabAction(hit->index), effects);
+    case Target::node:
+      if (app.detail) return;  // a list drawn before the detail layer opened
+      if (hit->index == app.selected) return handleAction(app, ctx, Action::open, effects);
+      app.selected = hit->index;
+      return handleAction(app, ctx, Action::none, effects);
+    case Target::window:
+      return;  // the time window changes by key only
   }
-  const int bodyHeight = app.frameHeight - kFrameHeaderLines - 1;
-  if (bodyRow < 0 || bodyRow >= bodyHeight) return;
-  const int at = app.mode == Mode::line
-                     ? list::lineNodeAt(app, bodyRow)
-                     : list::sheetNodeAt(app, app.frameWidth, bodyRow, m.column);
-  if (at < 0) return;
-  if (at == app.selected) return handleAction(app, ctx, Action::open, effects);
-  app.selected = at;
-  handleAction(app, ctx, Action::none, effects);
 }
 
 }  // namespace

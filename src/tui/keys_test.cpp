@@ -11,6 +11,8 @@
 
 #include "tui/console/console_testing.hpp"
 #include "tui/console/key_decoder.hpp"
+#include "tui/draw/text.hpp"
+#include "tui/frame.hpp"
 #include "tui/state/view.hpp"
 
 namespace tarn::tui {
@@ -623,50 +625,92 @@ std::string click(int column, int row) {
   return "\x1b[<0;" + std::to_string(column + 1) + ";" + std::to_string(row + 1) + "M";
 }
 
+// Hands the keys of `bytes` to handleKey as typeKeys does, each once a frame
+// of a `width` by `height` console has been drawn, as the loop draws one
+// after every key: clicks land on what that frame shows.
+void typeOnScreen(App& app, std::string_view bytes, RecordingEffects& fx, int width, int height) {
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  decoder.feed(bytes, keys);
+  decoder.flush(keys);
+  for (const auto& key : keys) {
+    composeFrame(app, width, height);
+    handleKey(app, base::Context::background(), key, fx);
+  }
+}
+
 TEST(Mouse, ClicksSelectAndOpenWheelMoves) {
   App app = namedFleet();
   RecordingEffects fx;
   fx.app = &app;
   // A 120-column frame: two cards of 58 columns with a 2-column gap to a
   // row, 9 lines high, below the 4 header lines.
-  app.frameWidth = 119;
-  app.frameHeight = 40;
-  typeKeys(app, click(65, 5), fx);  // second card
+  typeOnScreen(app, click(65, 5), fx, 120, 40);  // second card
   EXPECT_EQ(app.selected, 1);
   EXPECT_FALSE(app.detail);
-  typeKeys(app, click(58, 5), fx);  // the gap between cards
+  typeOnScreen(app, click(58, 5), fx, 120, 40);  // the gap between cards
   EXPECT_EQ(app.selected, 1);
-  typeKeys(app, click(2, 14), fx);  // first card of the second row
+  typeOnScreen(app, click(2, 14), fx, 120, 40);  // first card of the second row
   EXPECT_EQ(app.selected, 2);
-  typeKeys(app, click(2, 2), fx);  // the header
+  typeOnScreen(app, click(2, 2), fx, 120, 40);  // the header
   EXPECT_EQ(app.selected, 2);
-  typeKeys(app, "\x1b[<64;1;10M", fx);  // wheel up
+  typeOnScreen(app, "\x1b[<64;1;10M", fx, 120, 40);  // wheel up
   EXPECT_EQ(app.selected, 1);
-  typeKeys(app, "\x1b[<65;1;10M\x1b[<65;1;10M", fx);
+  typeOnScreen(app, "\x1b[<65;1;10M\x1b[<65;1;10M", fx, 120, 40);
   EXPECT_EQ(app.selected, 3);
   EXPECT_TRUE(fx.fetches.empty());
-  typeKeys(app, click(65, 14), fx);  // the selected one again opens it
+  typeOnScreen(app, click(65, 14), fx, 120, 40);  // the selected one again opens it
   EXPECT_TRUE(app.detail);
   ASSERT_EQ(fx.fetches.size(), 1U);
   EXPECT_EQ(fx.fetches[0].uuid, "id-web-2");
 
   // In the detail layer the tab bar is the third chrome line (row 6).
-  typeKeys(app, click(30, 6), fx);  // " 3 history "
+  typeOnScreen(app, click(30, 6), fx, 120, 40);  // " 3 history "
   EXPECT_EQ(app.tab, 2);
-  typeKeys(app, click(0, 6), fx);
+  typeOnScreen(app, click(0, 6), fx, 120, 40);
   EXPECT_EQ(app.tab, 0);
-  typeKeys(app, "\x1b[<65;1;10M", fx);
+  typeOnScreen(app, "\x1b[<65;1;10M", fx, 120, 40);
   EXPECT_EQ(app.scroll, 7);
 
   // The table: three heading lines, then one row per server.
   app = namedFleet();
   app.mode = Mode::line;
-  app.frameWidth = 79;
-  app.frameHeight = 24;
-  typeKeys(app, click(10, 4 + 3 + 2), fx);
+  typeOnScreen(app, click(10, 4 + 3 + 2), fx, 80, 24);
   EXPECT_EQ(app.selected, 2);
-  typeKeys(app, click(10, 4 + 3 + 7), fx);  // below the last row
+  typeOnScreen(app, click(10, 4 + 3 + 7), fx, 80, 24);  // below the last row
   EXPECT_EQ(app.selected, 2);
+}
+
+// Clicks pick only what the frame drew: rows below the last whole row of
+// cards, and the server a click would reach there, show nothing.
+TEST(Mouse, BlankRowsBelowTheCardsPickNothing) {
+  App app = namedFleet();
+  RecordingEffects fx;
+  fx.app = &app;
+  // 20 rows: 15 body rows hold one row of cards (nine lines) and six blank
+  // ones, where the second row of cards would start.
+  typeOnScreen(app, click(2, 4 + 10), fx, 120, 20);
+  EXPECT_EQ(app.selected, 0);
+  typeOnScreen(app, click(65, 4 + 3), fx, 120, 20);
+  EXPECT_EQ(app.selected, 1);
+}
+
+// On a console too narrow for the tab bar its labels scroll by; a click
+// picks the tab whose label the frame showed under the pointer.
+TEST(Mouse, ClickOnAScrollingTabBar) {
+  for (const int marqueeFrame : {0, 9, 17, 24}) {
+    App app = namedFleet();
+    RecordingEffects fx;
+    fx.app = &app;
+    app.detail = true;
+    app.marqueeFrame = marqueeFrame;
+    const state::Drawn frame = drawFrame(app, layoutFrame(app, 41, 24));
+    const std::string bar = draw::stripANSI(frame.lines[4 + 2]);
+    const std::size_t at = bar.find("hist");
+    ASSERT_NE(at, std::string::npos) << bar;
+    typeOnScreen(app, click(static_cast<int>(at), 4 + 2), fx, 41, 24);
+    EXPECT_EQ(app.tab, 2) << marqueeFrame << ": " << bar;
+  }
 }
 
 }  // namespace

@@ -48,52 +48,94 @@ std::string detailMetricStrip(const Style& style, int width, const komari::Node&
   return fitLine(line, width, marquee);
 }
 
-std::string detailTabLine(const Style& style, int width, int tab, Marquee marquee) {
+namespace {
+
+// A bar of labels before it is fitted: the line, its width and the columns
+// of each label.
+struct Bar {
   std::string line;
+  int width = 0;
+  std::vector<Span> labels;
+
+  void gap(std::string_view text) {
+    line += text;
+    width += displayWidth(text);
+  }
+  void label(const std::string& styled, int columns) {
+    labels.push_back(Span{width, columns});
+    line += styled;
+    width += columns;
+  }
+};
+
+Bar tabBar(const Style& style, int tab) {
+  Bar bar;
   for (std::size_t i = 0; i < detailTabs.size(); ++i) {
-    if (i > 0) line += ' ';
+    if (i > 0) bar.gap(" ");
     const std::string label = fmt::format(" {} {} ", i + 1, detailTabs[i]);
+    // Marked as "[N name]" without colour: as wide as the label.
     if (static_cast<int>(i) == tab) {
-      line += style.NoColor ? "[" + std::string(base::trimSpace(label)) + "]"
-                            : style.inverse(label);
+      bar.label(
+          style.NoColor ? "[" + std::string(base::trimSpace(label)) + "]" : style.inverse(label),
+          displayWidth(label));
     } else {
-      line += style.dim(label);
+      bar.label(style.dim(label), displayWidth(label));
     }
   }
-  return fitLine(line, width, marquee);
+  return bar;
 }
 
-int detailTabAt(int column) {
-  int start = 0;
-  for (std::size_t i = 0; i < detailTabs.size(); ++i) {
-    // " N name " (or "[N name]" when selected without colour) and one blank.
-    const int width = static_cast<int>(detailTabs[i].size()) + 4;
-    if (column >= start && column < start + width) return static_cast<int>(i);
-    start += width + 1;
+Bar windowBar(const Style& style, int window) {
+  Bar bar;
+  bar.gap(style.dim(" window "));
+  for (std::size_t i = 0; i < detailWindows.size(); ++i) {
+    bar.gap(" ");
+    const std::string_view name = detailWindows[i].name;
+    const std::string label = fmt::format(" {} ", name);
+    if (static_cast<int>(i) == window) {
+      bar.label(style.NoColor ? fmt::format("[{}]", name) : style.cyan(label), displayWidth(label));
+    } else {
+      bar.label(style.dim(label), displayWidth(label));
+    }
   }
-  return -1;
+  return bar;
+}
+
+// Records where the labels of `bar`, fitted to `width` on line `row`, show.
+void addLabels(HitMap& map, Target target, const Bar& bar, int row, int width, Marquee marquee) {
+  for (std::size_t i = 0; i < bar.labels.size(); ++i) {
+    for (const Span& span : shownSpans(bar.width, width, marquee, bar.labels[i])) {
+      map.add(target, static_cast<int>(i), draw::Box{span.from, row, span.width, 1});
+    }
+  }
+}
+
+}  // namespace
+
+std::string detailTabLine(const Style& style, int width, int tab, Marquee marquee) {
+  return fitLine(tabBar(style, tab).line, width, marquee);
 }
 
 std::string detailWindowLine(const Style& style, int width, int window, Marquee marquee) {
-  std::string line = style.dim(" window ");
-  for (std::size_t i = 0; i < detailWindows.size(); ++i) {
-    line += ' ';
-    const std::string_view name = detailWindows[i].name;
-    if (static_cast<int>(i) == window) {
-      line += style.NoColor ? fmt::format("[{}]", name) : style.cyan(fmt::format(" {} ", name));
-    } else {
-      line += style.dim(fmt::format(" {} ", name));
-    }
-  }
-  return fitLine(line, width, marquee);
+  return fitLine(windowBar(style, window).line, width, marquee);
+}
+
+Drawn detailChrome(const App& app, int width, const komari::Node& node,
+                   const komari::Status& status) {
+  const Bar tabs = tabBar(app.style, app.tab);
+  const Bar windows = windowBar(app.style, app.window);
+  Drawn out;
+  out.lines = {detailIdentityLine(app.style, width, node, status, app.marquee),
+               detailMetricStrip(app.style, width, node, status, app.marquee),
+               fitLine(tabs.line, width, app.marquee), fitLine(windows.line, width, app.marquee)};
+  addLabels(out.map, Target::tab, tabs, kTabBarRow, width, app.marquee);
+  addLabels(out.map, Target::window, windows, kTabBarRow + 1, width, app.marquee);
+  return out;
 }
 
 std::vector<std::string> detailChromeLines(const App& app, int width, const komari::Node& node,
                                            const komari::Status& status) {
-  return {detailIdentityLine(app.style, width, node, status, app.marquee),
-          detailMetricStrip(app.style, width, node, status, app.marquee),
-          detailTabLine(app.style, width, app.tab, app.marquee),
-          detailWindowLine(app.style, width, app.window, app.marquee)};
+  return detailChrome(app, width, node, status).lines;
 }
 
 }  // namespace tarn::tui::detail

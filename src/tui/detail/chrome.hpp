@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "komari/records.hpp"
-#include "tui/state/app.hpp"
 #include "tui/detail/section.hpp"
 #include "tui/draw/style.hpp"
+#include "tui/state/app.hpp"
+#include "tui/state/hit_map.hpp"
 
 namespace tarn::tui::detail {
 
@@ -25,7 +26,11 @@ std::string detailTabLine(const draw::Style& style, int width, int tab,
 // The five window names with `window` marked.
 std::string detailWindowLine(const draw::Style& style, int width, int window,
                              draw::Marquee marquee = {});
-// Identity line, metric strip, tab bar and window bar, in that order.
+// Identity line, metric strip, tab bar and window bar, in that order, and
+// where the tab and window labels show on them.
+state::Drawn detailChrome(const state::App& app, int width, const komari::Node& node,
+                          const komari::Status& status);
+// The lines of detailChrome.
 std::vector<std::string> detailChromeLines(const state::App& app, int width,
                                            const komari::Node& node, const komari::Status& status);
 
@@ -39,9 +44,7 @@ std::vector<DetailSection> detailSections(const state::App& app, const komari::N
 std::vector<std::string> detailContentLines(const state::App& app, int width,
                                             const komari::Node& node, const komari::Status& status);
 
-// The row of the tab bar among the chrome lines.
+// The row of the tab bar among the chrome lines; the window bar follows it.
 inline constexpr int kTabBarRow = 2;
-// The tab whose label covers `column` of the tab bar; -1 for none.
-int detailTabAt(int column);
 
 }  // namespace tarn::tui::detail

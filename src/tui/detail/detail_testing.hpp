@@ -106,7 +106,7 @@ namespace tarn::tui::detail {
 
 // The body as a frame makes it: the layout pass, then drawing.
 inline std::vector<std::string> renderDetailBody(state::App& app, int width, int height) {
-  return drawDetail(app, layoutDetail(app, width, height));
+  return drawDetail(app, layoutDetail(app, width, height)).lines;
 }
 
 }  // namespace tarn::tui::detail

@@ -118,16 +118,22 @@ DetailLayout layoutDetail(App& app, int width, int height) {
   return layout;
 }
 
-std::vector<std::string> drawDetail(const App& app, const DetailLayout& layout) {
+Drawn drawDetail(const App& app, const DetailLayout& layout) {
   const int width = layout.width;
   const int height = layout.height;
   if (height <= 0) return {};
   if (const auto empty = emptyBodyText(app); !empty.empty()) {
-    return fillBody({std::string(empty)}, width, height, app.marquee);
+    return {fillBody({std::string(empty)}, width, height, app.marquee), {}};
   }
   const komari::Node& node = *shownNode(app, app.selected);
-  std::vector<std::string> lines = detailChromeLines(app, width, node, statusOf(app, node));
+  Drawn chrome = detailChrome(app, width, node, statusOf(app, node));
+  Drawn out;
+  std::vector<std::string>& lines = out.lines;
+  lines = std::move(chrome.lines);
   lines.resize(static_cast<std::size_t>(layout.chromeLines));
+  for (const Hit& hit : chrome.map.hits()) {
+    if (hit.box.y < layout.chromeLines) out.map.add(hit.target, hit.index, hit.box);
+  }
 
   // The content is detailContentLines from layout.first to layout.end.
   const std::vector<DetailSection>& sections = layout.sections;
@@ -144,7 +150,7 @@ std::vector<std::string> drawDetail(const App& app, const DetailLayout& layout) 
     }
   }
   fillBodyInPlace(lines, width, height, app.marquee);
-  return lines;
+  return out;
 }
 
 }  // namespace tarn::tui::detail

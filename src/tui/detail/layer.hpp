@@ -8,6 +8,7 @@
 
 #include "tui/detail/section.hpp"
 #include "tui/state/app.hpp"
+#include "tui/state/hit_map.hpp"
 
 namespace tarn::tui::detail {
 
@@ -28,7 +29,8 @@ struct DetailLayout {
 DetailLayout layoutDetail(state::App& app, int width, int height);
 
 // Exactly `height` lines, each fitted to `width`: the chrome and the part of
-// the grid the layout shows, or the notice that stands in for servers.
-std::vector<std::string> drawDetail(const state::App& app, const DetailLayout& layout);
+// the grid the layout shows, or the notice that stands in for servers; and
+// where the tab and window labels lie on them.
+state::Drawn drawDetail(const state::App& app, const DetailLayout& layout);
 
 }  // namespace tarn::tui::detail

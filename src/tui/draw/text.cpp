@@ -573,6 +573,13 @@ std::string cutColumns(std::string_view s, int start, int width) {
   return out;
 }
 
+namespace {
+
+// The blanks between the end of a scrolling line and its start again.
+int marqueeGap(int width) { return std::max(width / 4, 3); }
+
+}  // namespace
+
 std::string marqueeLine(std::string_view s, int width, int frame) {
   if (width <= 0) return {};
   std::string text = stripANSI(s);
@@ -580,7 +587,7 @@ std::string marqueeLine(std::string_view s, int width, int frame) {
   const int w = displayWidth(text);
   if (w <= width) return text;
   if (width < 2) return cleanLine(text, 1);
-  const int gap = std::max(width / 4, 3);
+  const int gap = marqueeGap(width);
   const int period = w + gap;
   std::string twice;
   twice.reserve(2 * (text.size() + static_cast<std::size_t>(gap)));
@@ -589,6 +596,29 @@ std::string marqueeLine(std::string_view s, int width, int frame) {
     twice.append(static_cast<std::size_t>(gap), ' ');
   }
   return sliceVisible(twice, frame % period, width);
+}
+
+std::vector<Span> shownSpans(int lineWidth, int width, Marquee marquee, Span span) {
+  std::vector<Span> out;
+  const auto clip = [&out](int from, int to, int limit) {
+    from = std::max(from, 0);
+    to = std::min(to, limit);
+    if (from < to) out.push_back(Span{from, to - from});
+  };
+  if (width <= 0) return out;
+  if (lineWidth <= width) {
+    clip(span.from, span.from + span.width, width);
+  } else if (!marquee.on) {
+    clip(span.from, span.from + span.width, width - 1);  // the last column holds the ellipsis
+  } else if (width >= 2 && marquee.frame >= 0) {
+    const int period = lineWidth + marqueeGap(width);
+    const int start = marquee.frame % period;
+    for (int copy = 0; copy < 2; ++copy) {
+      const int from = span.from + copy * period - start;
+      clip(from, from + span.width, width);
+    }
+  }
+  return out;
 }
 
 std::vector<std::string> fillBody(const std::vector<std::string>& lines, int width, int height,

@@ -71,6 +71,19 @@ std::string cutColumns(std::string_view s, int start, int width);
 // escape sequences.
 std::string marqueeLine(std::string_view s, int width, int frame);
 
+// A run of `width` columns from column `from` of a line.
+struct Span {
+  int from = 0;
+  int width = 0;
+  friend bool operator==(const Span&, const Span&) = default;
+};
+
+// Where the columns `span` of a line `lineWidth` columns wide show once
+// fitLine has fitted the line to `width` following `marquee`: clipped to
+// what stays of a clipped line, or at most two runs of a scrolling one (its
+// start comes round again after its end); nothing for columns not shown.
+std::vector<Span> shownSpans(int lineWidth, int width, Marquee marquee, Span span);
+
 // Exactly `height` lines, each fitLine'd to `width`: the given lines first,
 // then blank ones; extra lines are dropped. Empty when height <= 0.
 std::vector<std::string> fillBody(const std::vector<std::string>& lines, int width, int height,

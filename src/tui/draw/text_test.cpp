@@ -504,6 +504,78 @@ TEST(MarqueeLine, WindowsAtSeveralFrames) {
   }
 }
 
+TEST(ShownSpans, Literals) {
+  struct Row {
+    const char* name;
+    int lineWidth;
+    int width;
+    Marquee marquee;
+    Span span;
+    std::vector<Span> want;
+  };
+  const Row rows[] = {
+      {"line fits", 10, 20, {}, {2, 3}, {{2, 3}}},
+      {"clipped line keeps the columns before the ellipsis", 30, 20, {}, {15, 10}, {{15, 4}}},
+      {"columns past the cut show nowhere", 30, 20, {}, {19, 5}, {}},
+      // Width 20 puts five blanks after the 30 columns: the line comes round
+      // every 35 columns.
+      {"scrolled left", 30, 20, {10, true}, {12, 4}, {{2, 4}}},
+      {"cut by the left edge", 30, 20, {10, true}, {8, 4}, {{0, 2}}},
+      {"start again after the end", 30, 20, {30, true}, {0, 8}, {{5, 8}}},
+      {"end and start again on one screen", 30, 20, {20, true}, {0, 30}, {{0, 10}, {15, 5}}},
+      {"nothing on no columns", 30, 0, {3, true}, {0, 30}, {}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(shownSpans(row.lineWidth, row.width, row.marquee, row.span), row.want) << row.name;
+  }
+}
+
+// Every column that fitLine shows of a label, and no other, is in the
+// label's spans, however the line is clipped or scrolled.
+TEST(ShownSpans, AgreeWithFitLine) {
+  const std::vector<std::string> labels{"aaaa", "bbbbbbb", "cc", "ddddd"};
+  std::string line;
+  std::vector<Span> spans;
+  for (const std::string& label : labels) {
+    if (!line.empty()) line += ' ';
+    spans.push_back(Span{static_cast<int>(line.size()), static_cast<int>(label.size())});
+    line += label;
+  }
+  const int lineWidth = static_cast<int>(line.size());
+  for (int width : {2, 9, 16, lineWidth, 40}) {
+    for (int frame = 0; frame < 2 * lineWidth; ++frame) {
+      for (bool on : {false, true}) {
+        const Marquee marquee{frame, on};
+        // Each column of the fitted line, the ellipsis included, as one string.
+        std::vector<std::string> cells;
+        for (const char c : fitLine(line, width, marquee)) {
+          if ((static_cast<unsigned char>(c) & 0xc0) == 0x80) {
+            cells.back() += c;
+          } else {
+            cells.emplace_back(1, c);
+          }
+        }
+        ASSERT_EQ(static_cast<int>(cells.size()), width);
+        std::vector<char> covered(static_cast<std::size_t>(width), ' ');
+        for (std::size_t k = 0; k < labels.size(); ++k) {
+          for (const Span& s : shownSpans(lineWidth, width, marquee, spans[k])) {
+            for (int c = s.from; c < s.from + s.width; ++c) {
+              covered[static_cast<std::size_t>(c)] = labels[k][0];
+            }
+          }
+        }
+        for (int c = 0; c < width; ++c) {
+          const std::string& cell = cells[static_cast<std::size_t>(c)];
+          const char want = cell.size() == 1 && cell[0] != ' ' ? cell[0] : ' ';
+          EXPECT_EQ(covered[static_cast<std::size_t>(c)], want)
+              << "width " << width << " frame " << frame << (on ? " marquee" : "") << " column "
+              << c;
+        }
+      }
+    }
+  }
+}
+
 TEST(SliceVisible, CopiesTheWindow) {
   struct Row {
     const char* name;

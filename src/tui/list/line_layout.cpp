@@ -185,25 +185,23 @@ LineLayout layoutLine(App& app, int width, int height) {
   return layout;
 }
 
-std::vector<std::string> drawLine(const App& app, const LineLayout& layout) {
+Drawn drawLine(const App& app, const LineLayout& layout) {
   const int width = layout.width;
   const int height = layout.height;
   if (height <= 0) return {};
   if (const auto empty = emptyBodyText(app); !empty.empty()) {
-    return fillBody({std::string(empty)}, width, height, app.marquee);
+    return {fillBody({std::string(empty)}, width, height, app.marquee), {}};
   }
+  Drawn out;
   std::vector<std::string> lines = lineTableHeader(app, width);
   lines.reserve(lines.size() + static_cast<std::size_t>(std::max(layout.last - layout.first, 0)));
   for (int i = layout.first; i < layout.last; ++i) {
+    const int y = static_cast<int>(lines.size());
+    if (y < height) out.map.add(Target::node, i, draw::Box{0, y, width, 1});
     lines.push_back(lineTableRow(app, i, width, *shownNode(app, i)));
   }
-  return fittedBody(std::move(lines), width, height);
-}
-
-int lineNodeAt(const App& app, int bodyRow) {
-  if (bodyRow < kHeadingLines) return -1;
-  const int at = app.scroll + bodyRow - kHeadingLines;
-  return at < shownCount(app) ? at : -1;
+  out.lines = fittedBody(std::move(lines), width, height);
+  return out;
 }
 
 }  // namespace tarn::tui::list

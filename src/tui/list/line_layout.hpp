@@ -7,6 +7,7 @@
 
 #include "komari/records.hpp"
 #include "tui/state/app.hpp"
+#include "tui/state/hit_map.hpp"
 
 namespace tarn::tui::list {
 
@@ -23,8 +24,9 @@ struct LineLayout {
 LineLayout layoutLine(state::App& app, int width, int height);
 
 // Exactly `height` lines, each fitted to `width`: the three heading lines
-// and the rows the layout shows, or the notice that stands in for servers.
-std::vector<std::string> drawLine(const state::App& app, const LineLayout& layout);
+// and the rows the layout shows, or the notice that stands in for servers;
+// and where each row lies.
+state::Drawn drawLine(const state::App& app, const LineLayout& layout);
 
 // Width of the NODE column of a table `width` columns wide.
 int lineNameWidth(int width);
@@ -39,9 +41,5 @@ std::string lineTableColumns(const state::App& app, int width, bool row, bool se
 // Moves app.scroll so that app.selected lies within `visible` rows from it,
 // without scrolling past the last full page.
 void adjustScroll(state::App& app, int visible);
-
-// The position among the shown servers of the table row at body row
-// `bodyRow` as the last frame drew it; -1 for none.
-int lineNodeAt(const state::App& app, int bodyRow);
 
 }  // namespace tarn::tui::list

@@ -94,10 +94,10 @@ namespace tarn::tui::list {
 
 // A body as a frame makes it: the layout pass, then drawing.
 inline std::vector<std::string> renderSheetBody(state::App& app, int width, int height) {
-  return drawSheet(app, layoutSheet(app, width, height));
+  return drawSheet(app, layoutSheet(app, width, height)).lines;
 }
 inline std::vector<std::string> renderLineBody(state::App& app, int width, int height) {
-  return drawLine(app, layoutLine(app, width, height));
+  return drawLine(app, layoutLine(app, width, height)).lines;
 }
 
 }  // namespace tarn::tui::list

@@ -151,13 +151,14 @@ SheetLayout layoutSheet(App& app, int width, int height) {
   return layout;
 }
 
-std::vector<std::string> drawSheet(const App& app, const SheetLayout& layout) {
+Drawn drawSheet(const App& app, const SheetLayout& layout) {
   const int width = layout.width;
   const int height = layout.height;
   if (height <= 0) return {};
   if (const auto empty = emptyBodyText(app); !empty.empty()) {
-    return fillBody({std::string(empty)}, width, height, app.marquee);
+    return {fillBody({std::string(empty)}, width, height, app.marquee), {}};
   }
+  Drawn out;
 
   const SheetGrid grid = layout.grid;
   const int c = grid.columns;
@@ -171,9 +172,17 @@ std::vector<std::string> drawSheet(const App& app, const SheetLayout& layout) {
   for (int r = layout.firstRow; r < layout.lastRow; ++r) {
     for (int k = 0; k < c; ++k) {
       const int i = r * c + k;
+      if (i >= n) {
+        cards[static_cast<std::size_t>(k)] = emptyCard(grid.cardWidth, kCardHeight);
+        continue;
+      }
       cards[static_cast<std::size_t>(k)] =
-          i < n ? nodeCard(app, i, grid.cardWidth, kCardHeight, *shownNode(app, i))
-                : emptyCard(grid.cardWidth, kCardHeight);
+          nodeCard(app, i, grid.cardWidth, kCardHeight, *shownNode(app, i));
+      const int x = k * (grid.cardWidth + kCardGap);
+      const int y = (r - layout.firstRow) * kCardHeight;
+      out.map.add(
+          Target::node, i,
+          draw::Box{x, y, std::min(grid.cardWidth, width - x), std::min(kCardHeight, height - y)});
     }
     for (int line = 0; line < kCardHeight; ++line) {
       std::string joined;
@@ -192,16 +201,8 @@ std::vector<std::string> drawSheet(const App& app, const SheetLayout& layout) {
       }
     }
   }
-  return fittedBody(std::move(lines), width, height);
-}
-
-int sheetNodeAt(const App& app, int width, int bodyRow, int column) {
-  if (bodyRow < 0 || column < 0) return -1;
-  const SheetGrid grid = sheetGrid(width);
-  const int pitch = grid.cardWidth + kCardGap;
-  if (pitch <= 0 || column % pitch >= grid.cardWidth || column / pitch >= grid.columns) return -1;
-  const int at = (app.scroll + bodyRow / kCardHeight) * grid.columns + column / pitch;
-  return at < shownCount(app) ? at : -1;
+  out.lines = fittedBody(std::move(lines), width, height);
+  return out;
 }
 
 }  // namespace tarn::tui::list

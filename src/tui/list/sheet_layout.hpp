@@ -8,6 +8,7 @@
 
 #include "komari/records.hpp"
 #include "tui/state/app.hpp"
+#include "tui/state/hit_map.hpp"
 
 namespace tarn::tui::list {
 
@@ -34,12 +35,9 @@ struct SheetLayout {
 SheetLayout layoutSheet(state::App& app, int width, int height);
 
 // Exactly `height` lines, each fitted to `width`: the rows of cards the
-// layout shows, or the notice that stands in for servers.
-std::vector<std::string> drawSheet(const state::App& app, const SheetLayout& layout);
-
-// The position among the shown servers of the card at `column` of body row
-// `bodyRow` as the last frame of a `width`-column body drew it; -1 for none.
-int sheetNodeAt(const state::App& app, int width, int bodyRow, int column);
+// layout shows, or the notice that stands in for servers; and where each
+// card lies.
+state::Drawn drawSheet(const state::App& app, const SheetLayout& layout);
 
 // The boxed card of the node at `index`: max(height, 5) lines of `width`
 // columns, highlighted when it is the selected node.

@@ -17,10 +17,11 @@
 #include "komari/records.hpp"
 #include "komari/snapshot.hpp"
 #include "tui/console/key_decoder.hpp"
+#include "tui/draw/style.hpp"
 #include "tui/state/channel.hpp"
 #include "tui/state/detail_cache.hpp"
+#include "tui/state/hit_map.hpp"
 #include "tui/state/layer.hpp"
-#include "tui/draw/style.hpp"
 
 namespace tarn::tui::state {
 
@@ -88,9 +89,9 @@ struct App {
   bool help = false;           // the key help card is shown over the body
   bool mouse = false;          // mouse reports are asked for
   bool keyOverHTTP = false;    // the API key goes out unencrypted (a chip in the header)
-  // The content size of the last frame, where mouse positions are looked up.
-  int frameWidth = 0;
-  int frameHeight = 0;
+  // What the last frame drawn showed where, in console cells: clicks are
+  // looked up here.
+  HitMap hits;
 
   std::shared_ptr<Notifier> notifier = std::make_shared<Notifier>();
   std::shared_ptr<BoundedQueue<Empty>> renderCh = std::make_shared<BoundedQueue<Empty>>(1, notifier);
