@@ -8,6 +8,7 @@
 
 #include "komari/node_view.hpp"
 #include "tui/detail/section.hpp"
+#include "tui/detail/tabs.hpp"
 #include "tui/state/key_bindings.hpp"
 #include "tui/state/view.hpp"
 
@@ -88,11 +89,11 @@ void readKeys(std::shared_ptr<BoundedQueue<Key>> keyCh, std::shared_ptr<KeyStrea
   }
 }
 
-bool tabNeedsDetail(const App& app) { return app.tab == 2 || app.tab == 3; }
+bool tabNeedsDetail(const App& app) { return detail::detailTabAt(app.tab).needsDetail; }
 
 namespace {
 
-constexpr int kTabs = static_cast<int>(detailTabs.size());
+constexpr int kTabs = static_cast<int>(detail::kDetailTabs.size());
 constexpr int kWindows = static_cast<int>(detailWindows.size());
 // The list moves by servers, the detail layer scrolls by lines of its cards.
 constexpr int kListPage = 10;
@@ -100,9 +101,6 @@ constexpr int kDetailStep = detail::kDetailCardHeight;
 constexpr int kDetailPage = 3 * detail::kDetailCardHeight;
 
 bool hasNodes(const App& app) { return shownCount(app) > 0; }
-
-// The action that picks tab `tab`.
-Action tabAction(int tab) { return static_cast<Action>(static_cast<int>(Action::tab1) + tab); }
 
 void openDetail(App& app, const base::Context& ctx, KeyEffects& effects, bool force) {
   if (!hasNodes(app)) return;
@@ -200,6 +198,11 @@ void applyList(App& app, Action action) {
 // The detail layer: the actions scroll, or pick a tab or a time window and
 // start from the top of it.
 void applyDetail(App& app, Action action) {
+  if (const int tab = actionTab(action); tab >= 0) {
+    app.tab = tab;
+    app.scroll = 0;
+    return;
+  }
   switch (action) {
     case Action::up:
       app.scroll -= kDetailStep;
@@ -223,13 +226,6 @@ void applyDetail(App& app, Action action) {
     case Action::back:
       closeDetail(app);
       return;
-    case Action::tab1:
-    case Action::tab2:
-    case Action::tab3:
-    case Action::tab4:
-    case Action::tab5:
-      app.tab = static_cast<int>(action) - static_cast<int>(Action::tab1);
-      break;
     case Action::tabLeft:
       app.tab = (app.tab + kTabs - 1) % kTabs;
       break;

@@ -80,7 +80,8 @@ void handleKey(state::App& app, const base::Context& ctx, const console::Key& ke
 void handleAction(state::App& app, const base::Context& ctx, state::Action action,
                   KeyEffects& effects);
 
-// True for the tabs drawn from the detail cache (history and ping).
+// True when the current detail tab shows the data fetched for the open
+// server (see kDetailTabs).
 bool tabNeedsDetail(const state::App& app);
 
 }  // namespace tarn::tui

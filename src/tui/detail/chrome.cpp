@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/text.hpp"
+#include "tui/detail/tabs.hpp"
 #include "tui/draw/format.hpp"
 #include "tui/draw/text.hpp"
 
@@ -70,9 +71,9 @@ struct Bar {
 
 Bar tabBar(const Style& style, int tab) {
   Bar bar;
-  for (std::size_t i = 0; i < detailTabs.size(); ++i) {
+  for (std::size_t i = 0; i < kDetailTabs.size(); ++i) {
     if (i > 0) bar.gap(" ");
-    const std::string label = fmt::format(" {} {} ", i + 1, detailTabs[i]);
+    const std::string label = fmt::format(" {} {} ", i + 1, kDetailTabs[i].name);
     // Marked as "[N name]" without colour: as wide as the label.
     if (static_cast<int>(i) == tab) {
       bar.label(

@@ -1,7 +1,6 @@
 // One server's detail screen: four chrome lines over a scrolling grid of
 // section cards whose contents depend on the current tab.
 
-#include "tui/state/view.hpp"
 #include "tui/detail/layer.hpp"
 
 #include <fmt/format.h>
@@ -12,14 +11,11 @@
 #include "base/text.hpp"
 #include "tui/detail/chrome.hpp"
 #include "tui/detail/section.hpp"
-#include "tui/detail/history.hpp"
-#include "tui/detail/meta.hpp"
-#include "tui/detail/node.hpp"
-#include "tui/detail/overview.hpp"
-#include "tui/detail/ping.hpp"
+#include "tui/detail/tabs.hpp"
 #include "tui/draw/format.hpp"
-#include "tui/state/record_format.hpp"
 #include "tui/draw/text.hpp"
+#include "tui/state/record_format.hpp"
+#include "tui/state/view.hpp"
 
 namespace tarn::tui::detail {
 
@@ -61,18 +57,7 @@ std::vector<DetailSection> detailSections(const App& app, const komari::Node& no
                        app.window,
                        app.client != nullptr && app.client->HasAPIKey(),
                        auth};
-  switch (app.tab) {
-    case 1:
-      return nodeInfoSections(in);
-    case 2:
-      return historySections(in);
-    case 3:
-      return pingSections(in);
-    case 4:
-      return metaSections(in);
-    default:
-      return overviewSections(in);
-  }
+  return detailTabAt(app.tab).build(in);
 }
 
 std::vector<std::string> detailContentLines(const App& app, int width, const komari::Node& node,

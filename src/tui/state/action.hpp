@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "tui/state/layer.hpp"
+
 namespace tarn::tui::state {
 
 enum class Action {
@@ -76,6 +78,21 @@ inline constexpr std::array<ActionName, 29> kActionNames{{
     {Action::sortReverse, "sort-reverse"},
     {Action::help, "help"},
 }};
+
+static_assert(static_cast<int>(Action::tab5) - static_cast<int>(Action::tab1) + 1 ==
+                  kDetailTabCount,
+              "one tab action for each detail tab");
+
+// The action that picks detail tab `tab` (0 for the first).
+constexpr Action tabAction(int tab) {
+  return static_cast<Action>(static_cast<int>(Action::tab1) + tab);
+}
+
+// The detail tab `action` picks; -1 for an action that picks none.
+constexpr int actionTab(Action action) {
+  const int tab = static_cast<int>(action) - static_cast<int>(Action::tab1);
+  return tab >= 0 && tab < kDetailTabCount ? tab : -1;
+}
 
 // The name of an action.
 constexpr std::string_view actionName(Action a) {

@@ -27,9 +27,6 @@ namespace tarn::tui::state {
 
 enum class Mode { sheet, line };
 
-inline constexpr std::array<std::string_view, kDetailTabCount> detailTabs{
-    "overview", "node", "history", "ping", "meta"};
-
 struct DetailWindow {
   std::string_view name;
   int hours;  // look-back; 0 for realtime

@@ -19,10 +19,6 @@
 
 namespace tarn::tui::state {
 
-static_assert(static_cast<int>(Action::tab5) - static_cast<int>(Action::tab1) + 1 ==
-                  kDetailTabCount,
-              "one tab action for each detail tab");
-
 // The layers a binding acts in.
 class Layers {
  public:
