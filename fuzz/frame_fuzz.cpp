@@ -17,10 +17,11 @@
 #include "fuzz_check.hpp"
 #include "komari/decode.hpp"
 #include "komari/snapshot.hpp"
+#include "tui/detail/tabs.hpp"
 #include "tui/draw/text.hpp"
 #include "tui/frame.hpp"
-#include "tui/keys.hpp"
 #include "tui/state/app.hpp"
+#include "tui/state/view.hpp"
 
 using namespace tarn;
 using namespace tarn::tui;
@@ -113,13 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   app.style.ASCII = view.ConsumeBool();
   app.style.NoColor = view.ConsumeBool();
   app.detail = view.ConsumeBool();
-  app.tab = view.ConsumeIntegralInRange(0, static_cast<int>(state::detailTabs.size()) - 1);
+  app.tab = view.ConsumeIntegralInRange(0, static_cast<int>(detail::kDetailTabs.size()) - 1);
   app.window = view.ConsumeIntegralInRange(0, static_cast<int>(state::detailWindows.size()) - 1);
   app.selected = view.ConsumeIntegralInRange(0, 64);
   app.scroll = view.ConsumeIntegralInRange(0, 64);
   app.marqueeFrame = view.ConsumeIntegralInRange(0, 100'000);
   if (view.ConsumeBool()) app.err = base::Error(std::string(part(kError)));
-  clampSelection(app);
+  state::clampSelection(app);
 
   if (!app.snapshot.Nodes.empty()) {
     state::NodeDetail entry;
