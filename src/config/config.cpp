@@ -20,8 +20,8 @@ base::Result<base::Duration> positiveDuration(std::string_view text, std::string
 
 base::Status checkMode(std::string_view text, std::string_view what) {
   if (std::find(kModes.begin(), kModes.end(), text) != kModes.end()) return {};
-  return base::fail("invalid " + std::string(what) + " " + base::quote(text) +
-                    ": use " + base::join(kModes, ", ", " or "));
+  return base::fail("invalid " + std::string(what) + " " + base::quote(text) + ": use " +
+                    base::join(kModes, ", ", " or "));
 }
 
 base::Duration refreshInterval(base::Duration requested) {
@@ -32,7 +32,9 @@ base::Duration refreshInterval(base::Duration requested) {
 namespace {
 
 // The text fields that are always written and have a fallback for a blank.
-bool filledIn(const Setting& s) { return s.always && s.field.text != nullptr && !s.fallback.empty(); }
+bool filledIn(const Setting& s) {
+  return s.always && s.field.text != nullptr && !s.fallback.empty();
+}
 
 }  // namespace
 

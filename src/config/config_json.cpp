@@ -141,8 +141,8 @@ base::Result<Config> decode(std::string_view json, Config base) {
       headers.clear();
       for (const auto header : simdjson::dom::object(v)) {
         if (header.value.type() != T::STRING) {
-          return base::fail(typeError(header.value.type(),
-                                      key + "." + std::string(header.key), "string"));
+          return base::fail(
+              typeError(header.value.type(), key + "." + std::string(header.key), "string"));
         }
         headers[std::string(header.key)] = std::string(std::string_view(header.value));
       }

@@ -158,7 +158,8 @@ TEST_F(ConfigTest, NamedFileOverTarnConfig) {
 
   // Reading and writing go to the named file.
   const std::string named = home_ + "/named.json";
-  ASSERT_TRUE(Save(make("https://named.example.com", "", "5s", "10s", "line", false, false), named));
+  ASSERT_TRUE(
+      Save(make("https://named.example.com", "", "5s", "10s", "line", false, false), named));
   const LoadResult loaded = Load(named);
   ASSERT_TRUE(loaded.status.has_value()) << loaded.status.error().message;
   EXPECT_EQ(loaded.path, named);

@@ -7,15 +7,16 @@ namespace {
 
 using enum SettingType;
 
+// clang-format off
 constexpr Setting kSettings[] = {
     {.name = "url", .type = text, .field = &Config::URL, .always = true,
      .help = "Komari base URL"},
     {.name = "api-key", .type = text, .field = &Config::APIKey, .help = "Komari API key"},
     {.name = "interval", .type = duration, .field = &Config::Interval,
      .fallback = kDefaultInterval, .always = true, .help = "refresh interval, for example 5s",
-     .completion = "refresh interval"},
+     .brief = "refresh interval"},
     {.name = "timeout", .type = duration, .field = &Config::Timeout, .fallback = kDefaultTimeout,
-     .always = true, .help = "HTTP timeout, for example 10s", .completion = "HTTP timeout"},
+     .always = true, .help = "HTTP timeout, for example 10s", .brief = "HTTP timeout"},
     {.name = "mode", .type = mode, .field = &Config::Mode, .fallback = kDefaultMode,
      .always = true},
     {.name = "ascii", .type = boolean, .field = &Config::ASCII, .always = true,
@@ -24,17 +25,18 @@ constexpr Setting kSettings[] = {
      .completedBefore = "ca-file"},
     {.name = "filter", .type = text, .field = &Config::Filter,
      .help = "the servers to show at start, for example is:offline",
-     .completion = "the servers to show"},
+     .brief = "the servers to show"},
     {.name = "sort", .type = sortKey, .field = &Config::Sort, .fallback = kDefaultSort,
-     .completion = "sort key"},
+     .brief = "sort key"},
     {.name = "sort-reverse", .type = boolean, .field = &Config::SortReverse},
     {.name = "mouse", .type = boolean, .field = &Config::Mouse},
     {.name = "ca-file", .type = text, .field = &Config::CAFile,
      .help = "PEM file of certificate authorities to trust"},
     {.name = "headers", .type = headers, .field = &Config::Headers,
      .help = R"(extra request headers, a JSON object such as {"X-Token":"..."})",
-     .completion = "extra request headers as a JSON object"},
+     .brief = "extra request headers as a JSON object"},
 };
+// clang-format on
 
 // Each row's field has its type's kind, and a setting named to come before
 // another names one of the table.
@@ -67,6 +69,13 @@ std::string fileName(const Setting& setting) {
 const Setting* findSetting(std::string_view key) {
   for (const Setting& s : kSettings) {
     if (s.name == key || fileName(s) == key) return &s;
+  }
+  return nullptr;
+}
+
+const Setting* settingOf(std::string Config::*field) {
+  for (const Setting& s : kSettings) {
+    if (s.field.text == field) return &s;
   }
   return nullptr;
 }

@@ -53,8 +53,9 @@ struct Setting {
   // The text of its line in `tarn help config`; blank for a setting of fixed
   // values, whose line lists them.
   std::string_view help = {};
-  // Its description in the completions, where it differs from the help.
-  std::string_view completion = {};
+  // A shorter description, for the completions and for a flag that stands
+  // for the setting; blank: the help line's text.
+  std::string_view brief = {};
   // In the completions, the setting it comes just before; blank for its own
   // place in the table.
   std::string_view completedBefore = {};
@@ -69,6 +70,9 @@ const Setting* findSetting(std::string_view key);
 
 // The setting's member in the settings file: its name with "_" for "-".
 std::string fileName(const Setting& setting);
+
+// The setting that fills `field`; null for none.
+const Setting* settingOf(std::string Config::*field);
 
 // The fixed values of a setting (kModes, kBooleans); none for the others,
 // sort keys included.

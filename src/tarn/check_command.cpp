@@ -10,36 +10,16 @@
 #include <vector>
 
 #include "base/text.hpp"
-#include "komari/node_view.hpp"
 #include "config/duration.hpp"
+#include "komari/node_view.hpp"
 #include "tarn/check.hpp"
 #include "tarn/cli.hpp"
+#include "tarn/flag_table.hpp"
 #include "tarn/flags.hpp"
 #include "tarn/output.hpp"
 
 namespace tarn::cli {
 namespace {
-
-// The check's flags as given, before they are read as levels.
-struct CheckFlags {
-  std::string url;
-  std::string apiKey;
-  base::Duration timeout = 0;
-  std::string config;  // handled by the pre-pass; accepted here so that it parses
-  std::string filter;
-  std::string caFile;
-  std::vector<std::string> headers;  // "Name: value", in the order given
-  std::string offlineWarning;
-  std::string offlineCritical;
-  std::string cpuWarning;
-  std::string cpuCritical;
-  std::string ramWarning;
-  std::string ramCritical;
-  std::string diskWarning;
-  std::string diskCritical;
-  std::string expiryWarning;
-  std::string expiryCritical;
-};
 
 base::Error badValue(std::string_view flag, std::string_view value, std::string_view want) {
   return base::Error(fmt::format("invalid value {} for flag -{}: {}", base::quote(value), flag, want));
@@ -79,28 +59,29 @@ base::Result<std::optional<base::Duration>> period(std::string_view flag, std::s
   return total;
 }
 
+// The flag's text read into `into` by `parse`, with an error that names the flag.
 template <class T, class Parse>
-base::Status readLevel(std::optional<T>& into, std::string_view flag, const std::string& text,
-                  Parse parse) {
-  auto got = parse(flag, text);
+base::Status readLevel(std::optional<T>& into, const Flags& f, std::string Flags::*field,
+                       Parse parse) {
+  auto got = parse(flagName(field), f.*field);
   if (!got) return base::fail(std::move(got.error()));
   into = std::move(*got);
   return {};
 }
 
-base::Result<CheckLimits> limitsOf(const CheckFlags& f) {
+base::Result<CheckLimits> limitsOf(const Flags& f) {
   CheckLimits l;
   const base::Status results[] = {
-      readLevel(l.offline.warning, "offline-warning", f.offlineWarning, range),
-      readLevel(l.offline.critical, "offline-critical", f.offlineCritical, range),
-      readLevel(l.cpu.warning, "cpu-warning", f.cpuWarning, range),
-      readLevel(l.cpu.critical, "cpu-critical", f.cpuCritical, range),
-      readLevel(l.ram.warning, "ram-warning", f.ramWarning, range),
-      readLevel(l.ram.critical, "ram-critical", f.ramCritical, range),
-      readLevel(l.disk.warning, "disk-warning", f.diskWarning, range),
-      readLevel(l.disk.critical, "disk-critical", f.diskCritical, range),
-      readLevel(l.expiryWarning, "expiry-warning", f.expiryWarning, period),
-      readLevel(l.expiryCritical, "expiry-critical", f.expiryCritical, period),
+      readLevel(l.offline.warning, f, &Flags::offlineWarning, range),
+      readLevel(l.offline.critical, f, &Flags::offlineCritical, range),
+      readLevel(l.cpu.warning, f, &Flags::cpuWarning, range),
+      readLevel(l.cpu.critical, f, &Flags::cpuCritical, range),
+      readLevel(l.ram.warning, f, &Flags::ramWarning, range),
+      readLevel(l.ram.critical, f, &Flags::ramCritical, range),
+      readLevel(l.disk.warning, f, &Flags::diskWarning, range),
+      readLevel(l.disk.critical, f, &Flags::diskCritical, range),
+      readLevel(l.expiryWarning, f, &Flags::expiryWarning, period),
+      readLevel(l.expiryCritical, f, &Flags::expiryCritical, period),
   };
   for (const base::Status& s : results) {
     if (!s) return base::fail(s.error());
@@ -121,7 +102,7 @@ int emit(const CheckResult& r) {
 }  // namespace
 
 void printCheckHelp(std::FILE* out) {
-  constexpr std::string_view text =
+  constexpr std::string_view head =
       "tarn check - check the Komari servers for a monitoring system\n"
       "\n"
       "Usage:\n"
@@ -131,24 +112,8 @@ void printCheckHelp(std::FILE* out) {
       "with 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN (the server could not be read,\n"
       "a flag is wrong, or there is no server to check).\n"
       "\n"
-      "Flags:\n"
-      "  --offline-warning R    WARNING when the offline count is outside R (default 0)\n"
-      "  --offline-critical R   CRITICAL when the offline count is outside R\n"
-      "  --cpu-warning R        WARNING when an online server's CPU percent is outside R\n"
-      "  --cpu-critical R       CRITICAL when an online server's CPU percent is outside R\n"
-      "  --ram-warning R        WARNING when an online server's memory percent is outside R\n"
-      "  --ram-critical R       CRITICAL when an online server's memory percent is outside R\n"
-      "  --disk-warning R       WARNING when an online server's disk percent is outside R\n"
-      "  --disk-critical R      CRITICAL when an online server's disk percent is outside R\n"
-      "  --expiry-warning D     WARNING when a paid server expires within D, for example 14d\n"
-      "  --expiry-critical D    CRITICAL when a paid server expires within D\n"
-      "  --url URL              Komari base URL\n"
-      "  --api-key KEY          Komari API key, sent as a Bearer token\n"
-      "  --timeout 10s          HTTP timeout\n"
-      "  --filter TEXT          check only the servers that match TEXT\n"
-      "  --config PATH          config file path\n"
-      "  --ca-file PATH         trust the certificate authorities in this PEM file\n"
-      "  --header 'N: V'        add a header to every request to the site (repeatable)\n"
+      "Flags:\n";
+  constexpr std::string_view tail =
       "\n"
       "Ranges follow the monitoring-plugins rules: N is 0 to N, N: is N or more, ~:N\n"
       "is N or less, M:N is M to N, ends included. A figure outside the range reaches\n"
@@ -159,7 +124,7 @@ void printCheckHelp(std::FILE* out) {
       "  tarn check --offline-critical 2 --cpu-warning 90 --disk-critical 95\n"
       "  tarn check --offline-warning 1 --offline-critical 3 --ram-warning 10:90\n"
       "  tarn check --expiry-warning 14d --expiry-critical 3d\n";
-  fmt::print(out, "{}", text);
+  fmt::print(out, "{}{}{}", head, flagHelpLines(Parser::check, 21), tail);
 }
 
 namespace {
@@ -170,25 +135,8 @@ int check(const Invocation& in, std::span<const std::string> args) {
   const Settings fallback;
   const Settings& s = settings ? *settings : fallback;
 
-  CheckFlags f;
-  FlagSet flags("tarn check");
-  flags.textFlag("url", &f.url, s.cfg.URL, "Komari base URL");
-  flags.textFlag("api-key", &f.apiKey, s.cfg.APIKey, "Komari API key");
-  flags.durationFlag("timeout", &f.timeout, s.timeout, "HTTP timeout");
-  flags.textFlag("config", &f.config, s.path, "config file path");
-  flags.textFlag("filter", &f.filter, s.cfg.Filter, "check only the servers that match");
-  flags.textFlag("ca-file", &f.caFile, s.cfg.CAFile, "PEM bundle of certificate authorities");
-  flags.listFlag("header", &f.headers, "extra `Name: value` header for every request");
-  flags.textFlag("offline-warning", &f.offlineWarning, "0", "offline servers for WARNING");
-  flags.textFlag("offline-critical", &f.offlineCritical, "", "offline servers for CRITICAL");
-  flags.textFlag("cpu-warning", &f.cpuWarning, "", "CPU percent for WARNING");
-  flags.textFlag("cpu-critical", &f.cpuCritical, "", "CPU percent for CRITICAL");
-  flags.textFlag("ram-warning", &f.ramWarning, "", "memory percent for WARNING");
-  flags.textFlag("ram-critical", &f.ramCritical, "", "memory percent for CRITICAL");
-  flags.textFlag("disk-warning", &f.diskWarning, "", "disk percent for WARNING");
-  flags.textFlag("disk-critical", &f.diskCritical, "", "disk percent for CRITICAL");
-  flags.textFlag("expiry-warning", &f.expiryWarning, "", "time left for WARNING");
-  flags.textFlag("expiry-critical", &f.expiryCritical, "", "time left for CRITICAL");
+  Flags f;
+  FlagSet flags = flagParser(Parser::check, f, s.cfg);
   flags.setUsage(printCheckHelp);
   std::string flagError;
   flags.setErrorAction([&flagError](const std::string& message) { flagError = message; });

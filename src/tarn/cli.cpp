@@ -19,6 +19,7 @@
 #include "tarn/check.hpp"
 #include "tarn/command_table.hpp"
 #include "tarn/commands.hpp"
+#include "tarn/flag_table.hpp"
 #include "tarn/flags.hpp"
 #include "tarn/json_report.hpp"
 #include "tarn/output.hpp"
@@ -42,27 +43,6 @@ bool trueLike(std::string_view v) {
          v == "true";
 }
 
-// What the dashboard flags parse into.
-struct DashboardFlags {
-  std::string url;
-  std::string apiKey;
-  base::Duration interval = 0;
-  base::Duration timeout = 0;
-  bool once = false;
-  bool json = false;
-  bool ascii = false;
-  bool noColor = false;
-  bool line = false;
-  bool sheet = false;
-  std::string filter;
-  std::string sort;
-  bool sortReverse = false;
-  bool mouse = false;
-  std::string caFile;
-  std::vector<std::string> headers;  // "Name: value", in the order given
-  std::string config;  // accepted so that "-config x" parses; has no effect
-};
-
 }  // namespace
 
 // The path without a subcommand: settings, flags, then the one-shot summary
@@ -73,27 +53,8 @@ int runDashboard(const Invocation& in, std::span<const std::string> args) {
   if (!settings) return fatal(settings.error());
   const config::Config& cfg = settings->cfg;
 
-  DashboardFlags f;
-  FlagSet flags("tarn");
-  flags.textFlag("url", &f.url, cfg.URL, "Komari base URL");
-  flags.textFlag("api-key", &f.apiKey, cfg.APIKey, "Komari API key (sent as Bearer token)");
-  flags.durationFlag("interval", &f.interval, settings->interval, "refresh interval");
-  flags.durationFlag("timeout", &f.timeout, settings->timeout, "HTTP timeout");
-  flags.boolFlag("once", &f.once, false, "fetch once and print a summary without entering the TUI");
-  flags.boolFlag("json", &f.json, false, "with --once, print the summary as one JSON document");
-  flags.boolFlag("ascii", &f.ascii, cfg.ASCII,
-                 "use ASCII-only rendering for terminals/fonts with Unicode issues");
-  flags.boolFlag("no-color", &f.noColor, cfg.NoColor, "disable ANSI color and inverse video");
-  flags.boolFlag("line", &f.line, false, "show servers as one-by-one line blocks");
-  flags.boolFlag("sheet", &f.sheet, false, "show servers in the sheet/table layout");
-  flags.textFlag("filter", &f.filter, cfg.Filter, "show only the servers matching these words");
-  flags.textFlag("sort", &f.sort, cfg.Sort, "sort servers by " + komari::sortKeyList());
-  flags.boolFlag("sort-reverse", &f.sortReverse, cfg.SortReverse, "reverse the sort order");
-  flags.boolFlag("mouse", &f.mouse, cfg.Mouse, "turn on mouse clicks and the wheel in the dashboard");
-  flags.textFlag("config", &f.config, settings->path, "config file path");
-  flags.textFlag("ca-file", &f.caFile, cfg.CAFile,
-                 "PEM bundle of certificate authorities to trust instead of the system's");
-  flags.listFlag("header", &f.headers, "extra `Name: value` header for every request (repeatable)");
+  Flags f;
+  FlagSet flags = flagParser(Parser::dashboard, f, cfg);
   flags.setUsage(printHelp);
   if (const ParseOutcome outcome = flags.parse(args); outcome != ParseOutcome::ok) {
     return exitStatus(outcome);

@@ -95,5 +95,4 @@ int finish(const base::Status& status);
 // error; returns the exit status 1.
 int usageError(const base::Error& err);
 
-
 }  // namespace tarn::cli

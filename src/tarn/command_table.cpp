@@ -16,6 +16,7 @@ int version(const Invocation&, std::span<const std::string>) {
   return 0;
 }
 
+// clang-format off
 const Command kCommands[] = {
     {.name = "", .help = "the dashboard", .run = runDashboard, .usage = "[flags]"},
     {.name = "version", .help = "print the version", .run = version, .aliases = "--version -v"},
@@ -30,6 +31,7 @@ const Command kCommands[] = {
     {.name = "help", .help = "show help", .run = runHelp, .usage = "[{}]", .words = helpTopics(),
      .aliases = "--help -h"},
 };
+// clang-format on
 
 bool names(const Command& c, std::string_view word) {
   if (c.name.empty()) return false;

@@ -30,7 +30,7 @@ using Handler = int (*)(const Invocation& in, std::span<const std::string> args)
 // topic, a shell.
 struct Subcommand {
   std::string_view word;
-  std::string_view help;       // one line, for the completions
+  std::string_view help;  // one line, for the completions
   Handler run;
   std::string_view usage = {};  // what follows the word on its usage line
 };
@@ -43,7 +43,7 @@ struct Command {
   // joined by "|".
   std::string_view usage = {};
   std::span<const Subcommand> words = {};  // the words that may follow the name
-  std::string_view aliases = {};  // other spellings of the name, blank-separated
+  std::string_view aliases = {};           // other spellings of the name, blank-separated
   // The exit status of a failure around the command, such as standard
   // output closed at start.
   int failure = 1;

@@ -9,6 +9,7 @@
 #include "komari/node_view.hpp"
 #include "net/url.hpp"
 #include "tarn/cli.hpp"
+#include "tarn/flag_table.hpp"
 #include "tarn/flags.hpp"
 #include "tarn/output.hpp"
 
@@ -30,8 +31,8 @@ int configSet(const Invocation& in, std::span<const std::string> args) {
   if (args.size() != 2) {
     return fatal(base::Error("usage: " + usageLine(*in.command, *in.word)));
   }
-  const auto path =
-      config::Edit(in.settingsFile, [&](const config::LoadResult& loaded) -> base::Result<config::Config> {
+  const auto path = config::Edit(
+      in.settingsFile, [&](const config::LoadResult& loaded) -> base::Result<config::Config> {
         // A broken file blocks `set` too, so that a typo is not silently replaced.
         if (!loaded.status) return base::fail(loaded.status.error());
         auto changed = config::Set(loaded.config, args[0], args[1]);
@@ -67,9 +68,8 @@ int configShow(const Invocation& in, std::span<const std::string>) {
 }
 
 int configInit(const Invocation& in, std::span<const std::string> args) {
-  bool force = false;
-  FlagSet flags("tarn config init");
-  flags.boolFlag("force", &force, false, "overwrite existing config");
+  Flags f;
+  FlagSet flags = flagParser(Parser::configInit, f, {});
   // Arguments left after the flags are ignored.
   if (const ParseOutcome outcome = flags.parse(args); outcome != ParseOutcome::ok) {
     return exitStatus(outcome);
@@ -77,12 +77,13 @@ int configInit(const Invocation& in, std::span<const std::string> args) {
 
   // What is in the file does not matter (--force replaces a broken one too),
   // only whether there is one.
-  const auto saved =
-      config::Edit(in.settingsFile, [&](const config::LoadResult& loaded) -> base::Result<config::Config> {
+  const auto saved = config::Edit(
+      in.settingsFile, [&](const config::LoadResult& loaded) -> base::Result<config::Config> {
         const auto exists = config::pathExists(loaded.path);
         if (!exists) return base::fail(exists.error());
-        if (*exists && !force) {
-          return base::fail("config already exists: " + loaded.path + " (use --force to overwrite)");
+        if (*exists && !f.force) {
+          return base::fail("config already exists: " + loaded.path +
+                            " (use --force to overwrite)");
         }
         return config::Defaults();
       });
@@ -95,6 +96,7 @@ int configHelp(const Invocation& in, std::span<const std::string>) {
   return 0;
 }
 
+// clang-format off
 const Subcommand kConfigCommands[] = {
     {.word = "path", .help = "print the settings path", .run = configPath},
     {.word = "init", .help = "write a settings file with the defaults", .run = configInit,
@@ -103,6 +105,7 @@ const Subcommand kConfigCommands[] = {
     {.word = "set", .help = "change one setting", .run = configSet, .usage = "<key> <value>"},
     {.word = "help", .help = "show the settings help", .run = configHelp},
 };
+// clang-format on
 
 int helpKeys(const Invocation&, std::span<const std::string>) {
   printKeysHelp();
@@ -114,11 +117,13 @@ int helpUpdate(const Invocation&, std::span<const std::string>) {
   return 0;
 }
 
+// clang-format off
 const Subcommand kHelpTopics[] = {
     {.word = "config", .help = "settings", .run = configHelp},
     {.word = "keys", .help = "dashboard keys", .run = helpKeys},
     {.word = "update", .help = "self-update", .run = helpUpdate},
 };
+// clang-format on
 
 }  // namespace
 
@@ -132,10 +137,11 @@ int runConfig(const Invocation& in, std::span<const std::string> args) {
 
 int runHelp(const Invocation& in, std::span<const std::string> args) {
   if (args.size() > 1) return fatal(base::Error("usage: " + usageLine(*in.command)));
-  return runWord(in, args, "unknown help topic", [](const Invocation&, std::span<const std::string>) {
-    printHelp();
-    return 0;
-  });
+  return runWord(in, args, "unknown help topic",
+                 [](const Invocation&, std::span<const std::string>) {
+                   printHelp();
+                   return 0;
+                 });
 }
 
 }  // namespace tarn::cli

@@ -7,77 +7,13 @@
 
 #include "base/text.hpp"
 #include "config/settings.hpp"
-#include "komari/node_view.hpp"
 #include "tarn/cli.hpp"
 #include "tarn/commands.hpp"
+#include "tarn/flag_table.hpp"
 #include "tarn/output.hpp"
 
 namespace tarn::cli {
 namespace {
-
-// One flag. `value` names what it takes ("" for a switch); `choices` lists
-// the words it accepts, blank-separated, when there is a fixed set.
-struct FlagEntry {
-  std::string_view name;
-  std::string_view value;
-  std::string_view help;
-  std::span<const std::string_view> choices = {};
-};
-
-bool takesFile(const FlagEntry& f) { return f.value == "PATH" || f.value == "FILE"; }
-
-// The dashboard's flags; --config works before any command too.
-constexpr std::array kTopFlags = {
-    FlagEntry{"url", "URL", "Komari base URL"},
-    FlagEntry{"api-key", "KEY", "Komari API key, sent as a Bearer token"},
-    FlagEntry{"interval", "DURATION", "refresh interval"},
-    FlagEntry{"timeout", "DURATION", "HTTP timeout"},
-    FlagEntry{"sheet", "", "show the boxed sheet layout"},
-    FlagEntry{"line", "", "show one server block after another"},
-    FlagEntry{"ascii", "", "use ASCII-only rendering"},
-    FlagEntry{"no-color", "", "disable ANSI color"},
-    FlagEntry{"once", "", "fetch once and print a summary"},
-    FlagEntry{"json", "", "with --once, print the summary as one JSON line"},
-    FlagEntry{"filter", "TEXT", "show only the servers that match TEXT"},
-    FlagEntry{"sort", "KEY", "sort the servers", komari::kSortKeyNames},
-    FlagEntry{"sort-reverse", "", "reverse the sort order"},
-    FlagEntry{"mouse", "", "use the mouse in the dashboard"},
-    FlagEntry{"config", "PATH", "config file path"},
-    FlagEntry{"ca-file", "PATH", "trust the certificate authorities in this PEM file"},
-    FlagEntry{"header", "HEADER", "add a header to every request to the site"},
-};
-
-constexpr std::array kUpdateFlags = {
-    FlagEntry{"check", "", "check for an update without installing it"},
-    FlagEntry{"tag", "TAG", "install a specific release tag"},
-    FlagEntry{"api-url", "URL", "Gitea repository API URL"},
-    FlagEntry{"timeout", "DURATION", "HTTP timeout"},
-    FlagEntry{"ca-file", "PATH", "trust the certificate authorities in this PEM file"},
-};
-
-constexpr std::array kCheckFlags = {
-    FlagEntry{"offline-warning", "RANGE", "WARNING when the offline count is outside RANGE"},
-    FlagEntry{"offline-critical", "RANGE", "CRITICAL when the offline count is outside RANGE"},
-    FlagEntry{"cpu-warning", "RANGE", "WARNING when a CPU percent is outside RANGE"},
-    FlagEntry{"cpu-critical", "RANGE", "CRITICAL when a CPU percent is outside RANGE"},
-    FlagEntry{"ram-warning", "RANGE", "WARNING when a memory percent is outside RANGE"},
-    FlagEntry{"ram-critical", "RANGE", "CRITICAL when a memory percent is outside RANGE"},
-    FlagEntry{"disk-warning", "RANGE", "WARNING when a disk percent is outside RANGE"},
-    FlagEntry{"disk-critical", "RANGE", "CRITICAL when a disk percent is outside RANGE"},
-    FlagEntry{"expiry-warning", "DURATION", "WARNING when a paid server expires within this"},
-    FlagEntry{"expiry-critical", "DURATION", "CRITICAL when a paid server expires within this"},
-    FlagEntry{"filter", "TEXT", "check only the servers that match TEXT"},
-    FlagEntry{"url", "URL", "Komari base URL"},
-    FlagEntry{"api-key", "KEY", "Komari API key, sent as a Bearer token"},
-    FlagEntry{"timeout", "DURATION", "HTTP timeout"},
-    FlagEntry{"config", "PATH", "config file path"},
-    FlagEntry{"ca-file", "PATH", "trust the certificate authorities in this PEM file"},
-    FlagEntry{"header", "HEADER", "add a header to every request to the site"},
-};
-
-constexpr std::array kInitFlags = {
-    FlagEntry{"force", "", "overwrite existing config"},
-};
 
 // A word after the program or a command, and what it does.
 struct WordEntry {
@@ -109,6 +45,16 @@ std::vector<const Row*> completionOrder(std::span<const Row> rows) {
   return out;
 }
 
+// The flags of a command, in the completions' order.
+std::vector<CompletedFlag> flagsOf(Parser parser) {
+  const std::vector<CompletedFlag> flags = completedFlags(parser);
+  std::vector<CompletedFlag> out;
+  for (const CompletedFlag* f : completionOrder(std::span<const CompletedFlag>(flags))) {
+    out.push_back(*f);
+  }
+  return out;
+}
+
 // A settings key, its description and the values it takes (blank-separated).
 struct KeyEntry {
   std::string word;
@@ -119,17 +65,17 @@ struct KeyEntry {
 std::vector<KeyEntry> configKeys() {
   std::vector<KeyEntry> out;
   for (const config::Setting* s : completionOrder(config::settings())) {
-    out.push_back({std::string(s->name),
-                   s->completion.empty() ? settingHelp(*s) : std::string(s->completion),
+    out.push_back({std::string(s->name), s->brief.empty() ? settingHelp(*s) : std::string(s->brief),
                    base::join(settingChoices(*s), " ")});
   }
   return out;
 }
 
-template <std::size_t N>
-std::string flagWords(const std::array<FlagEntry, N>& flags) {
+std::string flagWords(Parser parser) {
   std::string out;
-  for (const FlagEntry& f : flags) out += (out.empty() ? "--" : " --") + std::string(f.name);
+  for (const CompletedFlag& f : flagsOf(parser)) {
+    out += (out.empty() ? "--" : " --") + std::string(f.name);
+  }
   return out;
 }
 
@@ -141,19 +87,16 @@ std::string words(const List& list) {
 }
 
 // Every flag of every command, once each.
-std::vector<FlagEntry> allFlags() {
-  std::vector<FlagEntry> out;
-  const auto add = [&out](std::span<const FlagEntry> flags) {
-    for (const FlagEntry& f : flags) {
+std::vector<CompletedFlag> allFlags() {
+  std::vector<CompletedFlag> out;
+  for (const Parser parser :
+       {Parser::dashboard, Parser::update, Parser::check, Parser::configInit}) {
+    for (CompletedFlag& f : flagsOf(parser)) {
       bool seen = false;
-      for (const FlagEntry& o : out) seen = seen || o.name == f.name;
-      if (!seen) out.push_back(f);
+      for (const CompletedFlag& o : out) seen = seen || o.name == f.name;
+      if (!seen) out.push_back(std::move(f));
     }
-  };
-  add(kTopFlags);
-  add(kUpdateFlags);
-  add(kCheckFlags);
-  add(kInitFlags);
+  }
   return out;
 }
 
@@ -163,7 +106,7 @@ struct ValueFlagPatterns {
   std::string all;
   std::string files;
   std::string free;
-  std::vector<FlagEntry> withChoices;
+  std::vector<CompletedFlag> withChoices;
 };
 
 ValueFlagPatterns valueFlags() {
@@ -171,10 +114,10 @@ ValueFlagPatterns valueFlags() {
   const auto join = [](std::string& into, std::string_view name) {
     into += (into.empty() ? "--" : "|--") + std::string(name);
   };
-  for (const FlagEntry& f : allFlags()) {
-    if (f.value.empty()) continue;
+  for (const CompletedFlag& f : allFlags()) {
+    if (!f.takesValue) continue;
     join(p.all, f.name);
-    if (takesFile(f)) {
+    if (f.file) {
       join(p.files, f.name);
     } else if (!f.choices.empty()) {
       p.withChoices.push_back(f);
@@ -197,10 +140,10 @@ std::string keyValueCases(std::string_view indent, std::string_view assign) {
 std::string bashScript() {
   const ValueFlagPatterns v = valueFlags();
   std::string choiceCases;
-  for (const FlagEntry& f : v.withChoices) {
-    choiceCases += fmt::format(
-        "    --{}) COMPREPLY=($(compgen -W \"{}\" -- \"$cur\")); return ;;\n", f.name,
-        base::join(f.choices, " "));
+  for (const CompletedFlag& f : v.withChoices) {
+    choiceCases +=
+        fmt::format("    --{}) COMPREPLY=($(compgen -W \"{}\" -- \"$cur\")); return ;;\n", f.name,
+                    base::join(f.choices, " "));
   }
   return fmt::format(
       R"(# bash completion for tarn
@@ -254,18 +197,18 @@ _tarn() {{
 complete -F _tarn tarn
 )",
       fmt::arg("all", v.all), fmt::arg("choiceCases", choiceCases), fmt::arg("files", v.files),
-      fmt::arg("free", v.free), fmt::arg("top", flagWords(kTopFlags)),
-      fmt::arg("commands", words(commandWords())), fmt::arg("check", flagWords(kCheckFlags)),
-      fmt::arg("update", flagWords(kUpdateFlags)), fmt::arg("shells", words(shells())),
+      fmt::arg("free", v.free), fmt::arg("top", flagWords(Parser::dashboard)),
+      fmt::arg("commands", words(commandWords())), fmt::arg("check", flagWords(Parser::check)),
+      fmt::arg("update", flagWords(Parser::update)), fmt::arg("shells", words(shells())),
       fmt::arg("topics", words(helpTopics())), fmt::arg("configCommands", words(configCommands())),
-      fmt::arg("init", flagWords(kInitFlags)), fmt::arg("keys", words(configKeys())),
+      fmt::arg("init", flagWords(Parser::configInit)), fmt::arg("keys", words(configKeys())),
       fmt::arg("keyValues", keyValueCases("          ", "words=")));
 }
 
 std::string zshScript() {
   const ValueFlagPatterns v = valueFlags();
   std::string choiceCases;
-  for (const FlagEntry& f : v.withChoices) {
+  for (const CompletedFlag& f : v.withChoices) {
     choiceCases +=
         fmt::format("    (--{}) compadd -- {}; return ;;\n", f.name, base::join(f.choices, " "));
   }
@@ -321,11 +264,11 @@ else
 fi
 )",
       fmt::arg("all", v.all), fmt::arg("choiceCases", choiceCases), fmt::arg("files", v.files),
-      fmt::arg("free", v.free), fmt::arg("top", flagWords(kTopFlags)),
-      fmt::arg("commands", words(commandWords())), fmt::arg("check", flagWords(kCheckFlags)),
-      fmt::arg("update", flagWords(kUpdateFlags)), fmt::arg("shells", words(shells())),
+      fmt::arg("free", v.free), fmt::arg("top", flagWords(Parser::dashboard)),
+      fmt::arg("commands", words(commandWords())), fmt::arg("check", flagWords(Parser::check)),
+      fmt::arg("update", flagWords(Parser::update)), fmt::arg("shells", words(shells())),
       fmt::arg("topics", words(helpTopics())), fmt::arg("configCommands", words(configCommands())),
-      fmt::arg("init", flagWords(kInitFlags)), fmt::arg("keys", words(configKeys())),
+      fmt::arg("init", flagWords(Parser::configInit)), fmt::arg("keys", words(configKeys())),
       fmt::arg("keyValues", keyValues));
 }
 
@@ -339,15 +282,15 @@ std::string fishQuote(std::string_view s) {
   return out + "'";
 }
 
-std::string fishFlags(std::string_view condition, std::span<const FlagEntry> flags) {
+std::string fishFlags(std::string_view condition, Parser parser) {
   std::string out;
-  for (const FlagEntry& f : flags) {
+  for (const CompletedFlag& f : flagsOf(parser)) {
     out += fmt::format("complete -c tarn -n {} -l {}", fishQuote(condition), f.name);
-    if (takesFile(f)) {
+    if (f.file) {
       out += " -r -F";
     } else if (!f.choices.empty()) {
       out += " -x -a " + fishQuote(base::join(f.choices, " "));
-    } else if (!f.value.empty()) {
+    } else if (f.takesValue) {
       out += " -x";
     }
     out += " -d " + fishQuote(f.help) + "\n";
@@ -373,17 +316,18 @@ std::string fishScript() {
       "# fish completion for tarn\n"
       "complete -c tarn -f\n";
   out += fishWords(top, commandWords());
-  out += fishFlags(top, kTopFlags);
-  out += fishFlags("__fish_seen_subcommand_from check", kCheckFlags);
-  out += fishFlags("__fish_seen_subcommand_from update", kUpdateFlags);
-  out += fishWords("__fish_seen_subcommand_from completion; and test (count (commandline -opc)) -eq 2",
-                   shells());
+  out += fishFlags(top, Parser::dashboard);
+  out += fishFlags("__fish_seen_subcommand_from check", Parser::check);
+  out += fishFlags("__fish_seen_subcommand_from update", Parser::update);
+  out +=
+      fishWords("__fish_seen_subcommand_from completion; and test (count (commandline -opc)) -eq 2",
+                shells());
   out += fishWords("__fish_seen_subcommand_from help; and test (count (commandline -opc)) -eq 2",
                    helpTopics());
   out += fishWords("__fish_seen_subcommand_from config; and not __fish_seen_subcommand_from " +
                        configCommandList,
                    configCommands());
-  out += fishFlags("__fish_seen_subcommand_from init", kInitFlags);
+  out += fishFlags("__fish_seen_subcommand_from init", Parser::configInit);
   const std::string atKey =
       "__fish_seen_subcommand_from config; and __fish_seen_subcommand_from set; and test (count "
       "(commandline -opc)) -eq 3";
@@ -403,6 +347,7 @@ std::string fishScript() {
 
 int printScript(std::string (*script)()) { return finish(writeText(stdout, script())); }
 
+// clang-format off
 const Subcommand kShells[] = {
     {.word = "bash", .help = "Bash", .run = [](const Invocation&, std::span<const std::string>) {
        return printScript(bashScript);
@@ -414,6 +359,7 @@ const Subcommand kShells[] = {
        return printScript(fishScript);
      }},
 };
+// clang-format on
 
 }  // namespace
 

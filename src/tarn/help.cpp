@@ -10,6 +10,7 @@
 #include "tarn/build_info.hpp"
 #include "tarn/command_table.hpp"
 #include "tarn/commands.hpp"
+#include "tarn/flag_table.hpp"
 #include "tui/state/key_bindings.hpp"
 
 namespace tarn::cli {
@@ -17,26 +18,7 @@ namespace tarn::cli {
 void printHelp(std::FILE* out) {
   std::string usage;
   for (const Command& c : commands()) (usage += "  " + usageLine(c)) += '\n';
-  constexpr std::string_view text =
-      "\n"
-      "Flags:\n"
-      "  --url URL          Komari base URL\n"
-      "  --api-key KEY     Komari API key, sent as a Bearer token\n"
-      "  --interval 5s     refresh interval\n"
-      "  --timeout 10s     HTTP timeout\n"
-      "  --sheet           show the boxed sheet layout\n"
-      "  --line            show one server block after another\n"
-      "  --ascii           use ASCII-only rendering\n"
-      "  --no-color        disable ANSI color\n"
-      "  --once            fetch once and print a summary\n"
-      "  --json            with --once, print the summary as one JSON line\n"
-      "  --filter TEXT     show only the servers that match TEXT\n"
-      "  --sort KEY        sort by server, name, status, cpu, ram, disk, net, uptime, expiry\n"
-      "  --sort-reverse    reverse the sort order\n"
-      "  --mouse           use the mouse in the dashboard\n"
-      "  --config PATH     config file path\n"
-      "  --ca-file PATH    trust the certificate authorities in this PEM file\n"
-      "  --header 'N: V'   add a header to every request to the site (repeatable)\n"
+  constexpr std::string_view examples =
       "\n"
       "Examples:\n"
       "  tarn\n"
@@ -49,7 +31,8 @@ void printHelp(std::FILE* out) {
       "  tarn config init\n"
       "  tarn config set api-key your_api_key\n"
       "  tarn help keys\n";
-  fmt::print(out, "tarn - Komari terminal UI\n\nUsage:\n{}{}", usage, text);
+  fmt::print(out, "tarn - Komari terminal UI\n\nUsage:\n{}\nFlags:\n{}{}", usage,
+             flagHelpLines(Parser::dashboard, 16), examples);
 }
 
 void printVersion(std::FILE* out) {
@@ -100,11 +83,7 @@ void printUpdateHelp(std::FILE* out) {
              "  tarn update [flags]\n"
              "\n"
              "Flags:\n"
-             "  --check          check for an update without installing it\n"
-             "  --tag TAG        install a specific release tag, for example v0.1.0\n"
-             "  --api-url URL    Gitea repository API URL\n"
-             "  --timeout 60s    HTTP timeout\n"
-             "  --ca-file PATH   trust the certificate authorities in this PEM file\n"
+             "{}"
              "\n"
              "Default API URL:\n"
              "  {}\n"
@@ -116,7 +95,7 @@ void printUpdateHelp(std::FILE* out) {
              "\n"
              "Private repositories:\n"
              "  TARN_UPDATE_TOKEN=your_token tarn update\n",
-             net::maskUserInfo(kDefaultUpdateAPIURL));
+             flagHelpLines(Parser::update, 15), net::maskUserInfo(kDefaultUpdateAPIURL));
 }
 
 }  // namespace tarn::cli

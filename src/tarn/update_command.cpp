@@ -8,17 +8,13 @@
 #include "tarn/build_info.hpp"
 #include "tarn/cli.hpp"
 #include "tarn/commands.hpp"
+#include "tarn/flag_table.hpp"
 #include "tarn/flags.hpp"
 #include "update/update.hpp"
 
 namespace tarn::cli {
 
 int runUpdate(const Invocation& in, std::span<const std::string> args) {
-  bool check = false;
-  std::string tag;
-  std::string apiURL;
-  base::Duration timeout = 0;
-  std::string caFile;
   // Of the settings only the CA bundle (ca_file, then TARN_CA_FILE) serves
   // the update server; the Komari site's key and extra headers never go
   // there. A settings file that fails to load is passed over, so that a
@@ -27,15 +23,9 @@ int runUpdate(const Invocation& in, std::span<const std::string> args) {
   if (const config::LoadResult loaded = config::Load(in.settingsFile); loaded.status) {
     site = loaded.config;
   }
-  const std::string defaultCAFile = applyEnv(site).CAFile;
-  FlagSet flags("tarn update");
-  flags.boolFlag("check", &check, false,
-                 "check whether an update is available without installing it");
-  flags.textFlag("tag", &tag, "", "install a specific release tag instead of the latest release");
-  flags.textFlag("api-url", &apiURL, kDefaultUpdateAPIURL, "Gitea repository API URL");
-  flags.durationFlag("timeout", &timeout, 60 * base::kSecond, "update HTTP timeout");
-  flags.textFlag("ca-file", &caFile, defaultCAFile,
-                 "PEM bundle of certificate authorities to trust instead of the system's");
+  Flags f;
+  f.apiURL = kDefaultUpdateAPIURL;
+  FlagSet flags = flagParser(Parser::update, f, applyEnv(site));
   flags.setUsage(printUpdateHelp);
   // A flag error exits with status 2, -h with 0, each after the update help.
   if (const ParseOutcome outcome = flags.parse(args); outcome != ParseOutcome::ok) {
@@ -46,8 +36,8 @@ int runUpdate(const Invocation& in, std::span<const std::string> args) {
   }
   // A zero or negative time-out is handed on as given; the updater then
   // takes its default.
-  return finish(update::Run(base::Context::background(), apiURL, kVersion, tag, check, timeout,
-                            stdout, caFile));
+  return finish(update::Run(base::Context::background(), f.apiURL, kVersion, f.tag, f.checkOnly,
+                            f.timeout, stdout, f.caFile));
 }
 
 }  // namespace tarn::cli
