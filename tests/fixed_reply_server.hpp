@@ -7,6 +7,7 @@
 #include <simdjson.h>
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -16,7 +17,7 @@
 namespace tarn::testing {
 
 /// An in-process HTTP server on a free loopback port; unknown methods get
-/// HTTP 404.
+/// HTTP 404, and so does a batch unless a reply for batches is set.
 class FixedServer {
  public:
   FixedServer(std::map<std::string, std::string> rpcReplies, std::string publicReply)
@@ -25,6 +26,13 @@ class FixedServer {
       simdjson::dom::parser p;
       std::string_view method;
       simdjson::padded_string body(req.body);
+      if (req.body.starts_with("[")) {
+        std::lock_guard lock(mu_);
+        ++batches_;
+        res.status = batchStatus_;
+        res.set_content(batchReply_, batchReply_.starts_with("<") ? "text/html" : "application/json");
+        return;
+      }
       if (p.parse(body)["method"].get(method) || !rpc_.count(std::string(method))) {
         res.status = 404;
         return;
@@ -48,7 +56,23 @@ class FixedServer {
   /// Returns the base URL, "http://127.0.0.1:PORT".
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
+  /// Answers every batch (a JSON array) with `status` and `body`.
+  void answerBatches(int status, std::string body) {
+    std::lock_guard lock(mu_);
+    batchStatus_ = status;
+    batchReply_ = std::move(body);
+  }
+  /// Returns the number of batches received.
+  int batches() const {
+    std::lock_guard lock(mu_);
+    return batches_;
+  }
+
  private:
+  mutable std::mutex mu_;
+  int batchStatus_ = 404;
+  std::string batchReply_;
+  int batches_ = 0;
   std::map<std::string, std::string> rpc_;
   std::string public_;
   httplib::Server server_;

@@ -14,6 +14,7 @@
 
 #include "testing/test_support.hpp"
 #include "komari/client.hpp"
+#include "tarn/json_report.hpp"
 #include "fixed_reply_server.hpp"
 #include "raw_reply_server.hpp"
 #include "sim_process.hpp"
@@ -22,6 +23,7 @@ namespace tarn::komari {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using tarn::testing::SimProcess;
 
@@ -40,13 +42,28 @@ struct Logged {
   }
   // The JSON-RPC method named in the body, or empty.
   std::string rpcMethod() const {
+    auto all = rpcMethods();
+    return all.size() == 1 && !batch() ? all.front() : std::string();
+  }
+  // The JSON-RPC methods of the body: the one of a request on its own, or
+  // those of a batch's elements in order.
+  std::vector<std::string> rpcMethods() const {
     simdjson::dom::parser p;
     simdjson::dom::element e;
     if (p.parse(body).get(e)) return {};
-    std::string_view m;
-    if (e["method"].get(m)) return {};
-    return std::string(m);
+    std::vector<std::string> out;
+    auto add = [&](simdjson::dom::element request) {
+      std::string_view m;
+      if (!request["method"].get(m)) out.emplace_back(m);
+    };
+    if (e.is_array()) {
+      for (auto request : e.get_array()) add(request);
+    } else {
+      add(e);
+    }
+    return out;
   }
+  bool batch() const { return body.starts_with("["); }
 };
 
 std::vector<Logged> requests(const SimProcess& sim) {
@@ -71,9 +88,19 @@ std::vector<Logged> requests(const SimProcess& sim) {
   return out;
 }
 
-std::vector<std::string> rpcMethods(const std::vector<Logged>& log) {
+// Each exchange of the log as the methods it carried: one for a request on
+// its own, the elements' for a batch (in brackets).
+std::vector<std::string> exchanges(const std::vector<Logged>& log) {
   std::vector<std::string> out;
-  for (const auto& l : log) out.push_back(l.path == "/api/public" ? "GET /api/public" : l.rpcMethod());
+  for (const auto& l : log) {
+    if (l.path == "/api/public") {
+      out.push_back("GET /api/public");
+      continue;
+    }
+    std::string text;
+    for (const auto& m : l.rpcMethods()) text += (text.empty() ? "" : " ") + m;
+    out.push_back(l.batch() ? "[" + text + "]" : text);
+  }
   return out;
 }
 
@@ -520,12 +547,16 @@ TEST(KomariClient, SnapshotMergesSortsAndCounts) {
   auto snap = client.Snapshot(bg());
   ASSERT_TRUE(snap) << snap.error().message;
 
+  // One round trip: every call in one batch, numbered in order.
   auto log = requests(sim);
-  EXPECT_EQ(rpcMethods(log),
-            (std::vector<std::string>{"common:getPublicInfo", "common:getNodes", "admin:listClients",
-                                      "common:getNodesLatestStatus", "common:getVersion",
-                                      "rpc.version", "common:getMe", "rpc.methods"}));
-  for (const auto& l : log) EXPECT_THAT(l.body, HasSubstr(R"("id":1})"));
+  EXPECT_EQ(exchanges(log),
+            (std::vector<std::string>{"[common:getPublicInfo common:getNodes admin:listClients "
+                                      "common:getNodesLatestStatus common:getVersion rpc.version "
+                                      "common:getMe rpc.methods]"}));
+  ASSERT_EQ(log.size(), 1u);
+  for (int id = 1; id <= 8; ++id) {
+    EXPECT_THAT(log[0].body, HasSubstr(R"("id":)" + std::to_string(id) + "}"));
+  }
 
   // Hidden nodes (3, 11 and every 23rd generated one) are left out.
   auto admin = client.AdminClients(bg());
@@ -580,7 +611,7 @@ TEST(KomariClient, SnapshotMergesSortsAndCounts) {
   auto guestSnap = guest.Snapshot(bg());
   ASSERT_TRUE(guestSnap) << guestSnap.error().message;
   EXPECT_FALSE(guestSnap->NodeDetailErr);
-  for (const auto& m : rpcMethods(requests(sim))) EXPECT_NE(m, "admin:listClients");
+  for (const auto& l : requests(sim)) EXPECT_THAT(l.body, Not(HasSubstr("admin:listClients")));
   for (const auto& n : guestSnap->Nodes) EXPECT_TRUE(n.Token.empty());
 }
 
@@ -589,16 +620,17 @@ TEST(KomariClient, ConnectionReuse) {
   Client client = makeClient(sim.url(), kKey);
   sim.reset();
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(client.Snapshot(bg()));
-  EXPECT_EQ(sim.requests(), 80);
+  EXPECT_EQ(sim.requests(), 10);
   EXPECT_EQ(sim.connections(), 1);
 
-  // With the public fallback a snapshot makes nine exchanges, still on one
-  // connection, and an HTTP error reply does not cost it either.
+  // With the public fallback and batches refused (an HTTP error reply), a
+  // snapshot makes nine single exchanges after the refused batch, still on
+  // one connection.
   sim.setOption("public-info-method=false");
   sim.setFault("common:getVersion=http:500");
   sim.reset();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(client.Snapshot(bg()));
-  EXPECT_EQ(sim.requests(), 27);
+  EXPECT_EQ(sim.requests(), 1 + 27);
   EXPECT_EQ(sim.connections(), 1);
   sim.setFault("clear");
 
@@ -714,6 +746,171 @@ TEST(KomariClient, TrafficTotalFill) {
   ASSERT_TRUE(recs) << recs.error().message;
   ASSERT_EQ(recs->Records.size(), 1u);
   EXPECT_EQ(recs->Records[0].NetTotalUp, 0);
+}
+
+// What a snapshot shows, for comparing two: the --once --json report (nodes,
+// statuses and sums, site facts) without the time, and what it leaves out.
+std::string shown(komari::Snapshot snap) {
+  snap.FetchedAt = {};
+  std::string out = cli::jsonReport(snap);
+  out += "site=" + snap.Public.SiteName + " statuses=" + std::to_string(snap.Status.size()) +
+         " me=" + snap.Me.Username + " methods=";
+  for (const auto& m : snap.Methods) out += m + ",";
+  out += " tokens=";
+  for (const auto& n : snap.Nodes) out += n.Token + ",";
+  out += " public error=" + (snap.LastErr ? snap.LastErr->message : "-");
+  out += " detail error=" + (snap.NodeDetailErr ? snap.NodeDetailErr->message : "-");
+  return out;
+}
+
+// The whole-server view as the single operations give it, each call its
+// own exchange, from a client of its own: what every refresh must show.
+komari::Snapshot fullRefresh(const std::string& url, const std::string& key) {
+  Client c = makeClient(url, key);
+  PublicInfo pub;
+  std::optional<base::Error> publicErr;
+  if (auto got = c.GetPublicInfo(bg())) {
+    pub = *got;
+  } else {
+    publicErr = got.error();
+  }
+  auto nodes = c.Nodes(bg());
+  if (!nodes) throw std::runtime_error(nodes.error().message);
+  std::optional<base::Error> detailErr;
+  if (!key.empty()) {
+    if (auto admin = c.AdminClients(bg())) {
+      mergeNodeDetails(*nodes, *admin);
+    } else {
+      detailErr = admin.error();
+    }
+  }
+  auto status = c.LatestStatus(bg());
+  if (!status) throw std::runtime_error(status.error().message);
+  komari::Snapshot snap = NewSnapshot(c.DisplayURL(), *nodes, *status, pub);
+  snap.LastErr = publicErr;
+  snap.NodeDetailErr = detailErr;
+  if (auto v = c.Version(bg())) snap.Version = *v;
+  if (auto v = c.RPCVersion(bg())) snap.RPCVersion = *v;
+  if (auto v = c.Me(bg())) snap.Me = *v;
+  if (auto v = c.Methods(bg(), false)) snap.Methods = *v;
+  return snap;
+}
+
+constexpr const char* kWholeBatch =
+    "[common:getPublicInfo common:getNodes admin:listClients common:getNodesLatestStatus "
+    "common:getVersion rpc.version common:getMe rpc.methods]";
+const std::vector<std::string> kSingles = {
+    "common:getPublicInfo", "common:getNodes", "admin:listClients", "common:getNodesLatestStatus",
+    "common:getVersion",    "rpc.version",     "common:getMe",      "rpc.methods"};
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST(KomariBatches, RefusedBatchesCostOneProbeAndNoData) {
+  SimProcess sim({"--nodes", "20", "--api-key", kKey});
+  sim.setOption("clock=frozen");  // every exchange sees the same figures
+  struct Refresh {
+    const char* batches;  // the server's switch before the refresh
+    std::vector<std::string> want;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Refresh> refreshes;
+  };
+  const Case cases[] = {
+      {"answered", {{"true", {kWholeBatch}}, {"true", {kWholeBatch}}}},
+      {"refused from the start",
+       {{"false", joined({{kWholeBatch}, kSingles})}, {"false", kSingles}, {"true", kSingles}}},
+      {"refused after working once",
+       {{"true", {kWholeBatch}}, {"false", joined({{kWholeBatch}, kSingles})}, {"true", kSingles}}},
+  };
+  const std::string want = shown(fullRefresh(sim.url(), kKey));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Client client = makeClient(sim.url(), kKey);
+    for (std::size_t i = 0; i < c.refreshes.size(); ++i) {
+      SCOPED_TRACE(i);
+      sim.setOption(std::string("batches=") + c.refreshes[i].batches);
+      sim.reset();
+      auto snap = client.Snapshot(bg());
+      ASSERT_TRUE(snap) << snap.error().message;
+      EXPECT_EQ(exchanges(requests(sim)), c.refreshes[i].want);
+      EXPECT_EQ(shown(*snap), want);
+    }
+  }
+}
+
+TEST(KomariBatches, AnythingButTheRepliesAskedForMeansSingles) {
+  using tarn::testing::FixedServer;
+  const std::string nodes =
+      R"({"jsonrpc":"2.0","id":1,"result":{"u1":{"uuid":"u1","name":"one","region":"DE"}}})";
+  const std::string status =
+      R"({"jsonrpc":"2.0","id":1,"result":{"u1":{"cpu":12.5,"online":true,"net_in":7}}})";
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"an error object", 400,
+       R"({"jsonrpc":"2.0","error":{"code":-32600,"message":"batch requests are not supported"}})"},
+      {"an error object with HTTP 200", 200, R"({"jsonrpc":"2.0","error":{"code":-32600,"message":"no"}})"},
+      {"a single reply", 200, status},
+      {"replies missing", 200, R"([{"jsonrpc":"2.0","id":1,"result":{}}])"},
+      {"a reply repeated", 200, R"([{"id":1,"result":{}},{"id":1,"result":{}},{"id":3},{"id":4},{"id":5},{"id":6},{"id":7}])"},
+      {"replies without ids", 200, R"([{},{},{},{},{},{},{}])"},
+      {"a proxy's page", 200, "<html><body>Please sign in</body></html>"},
+      {"a gateway error", 502, "<html>Bad Gateway</html>"},
+      {"an old server's 404", 404, "404 page not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixedServer server({{"common:getNodes", nodes}, {"common:getNodesLatestStatus", status}}, "");
+    server.answerBatches(c.status, c.body);
+    Client client = makeClient(server.url());
+    for (int refresh = 0; refresh < 2; ++refresh) {
+      auto snap = client.Snapshot(bg());
+      ASSERT_TRUE(snap) << snap.error().message;
+      ASSERT_EQ(snap->Nodes.size(), 1u);
+      EXPECT_EQ(snap->Nodes[0].Name, "one");
+      EXPECT_EQ(snap->Online, 1);
+      EXPECT_EQ(snap->SpeedDown, 7);
+    }
+    EXPECT_EQ(server.batches(), 1);  // the first refresh's probe, and no other
+  }
+}
+
+TEST(KomariBatches, AFailedBatchIsEachCallsFailure) {
+  SimProcess sim({"--nodes", "3", "--api-key", kKey});
+  Client client = makeClient(sim.url(), kKey, 300 * base::kMillisecond);
+  // No answer at all is no refusal: the refresh fails under the node list's
+  // name, and the next one is a batch again.
+  sim.setFault("common:getMe=hang");
+  auto snap = client.Snapshot(bg());
+  ASSERT_FALSE(snap);
+  EXPECT_THAT(snap.error().message, StartsWith("common:getNodes: "));
+  EXPECT_EQ(snap.error().kind, base::ErrorKind::deadline_exceeded);
+  sim.setFault("clear");
+  sim.reset();
+  ASSERT_TRUE(client.Snapshot(bg()));
+  EXPECT_EQ(exchanges(requests(sim)), std::vector<std::string>{kWholeBatch});
+
+  // A reply over the cap fails the batch as a whole, with no second try in
+  // single exchanges.
+  ClientOptions options;
+  options.url = sim.url();
+  options.apiKey = kKey;
+  options.bodyLimit = 4096;
+  auto capped = NewClient(options);
+  ASSERT_TRUE(capped);
+  sim.reset();
+  auto over = capped->Snapshot(bg());
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().message, "common:getNodes: reply larger than 4 KiB");
+  EXPECT_EQ(sim.requests(), 2);  // the batch, and GET /api/public after the public information
 }
 
 }  // namespace

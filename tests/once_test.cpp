@@ -454,7 +454,9 @@ std::size_t occurrences(const std::string& haystack, const std::string& needle) 
 // replacing an earlier header of the same name, go with every request of
 // the summary and of the check alike.
 TEST(Once, ExtraHeadersGoWithEveryRequest) {
-  SimProcess sim({"--nodes", "3"});
+  // Without the public-information method the batch is followed by
+  // GET /api/public.
+  SimProcess sim({"--nodes", "3", "--no-public-info-method"});
   const tarn::base::testing::TestDir dir;
   const std::string settings =
       dir.file("config.json", R"({"headers":{"X-From-File":"file","X-Shared":"file"}})");

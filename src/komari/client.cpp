@@ -1,13 +1,17 @@
-// The client's construction and its remote operations, one JSON-RPC
-// exchange each (two for the public information when the first fails).
+// The client's construction and its remote operations: one JSON-RPC
+// exchange each (two for the public information when the first fails), or
+// the calls of a round trip in one batch.
 #include "komari/client.hpp"
 
 #include <fmt/format.h>
+
+#include <atomic>
 
 #include "base/text.hpp"
 #include "komari/decode.hpp"
 #include "komari/request_json.hpp"
 #include "komari/reply_errors.hpp"
+#include "komari/round_trip.hpp"
 #include "net/body.hpp"
 #include "net/headers.hpp"
 #include "net/tls.hpp"
@@ -48,6 +52,9 @@ struct Client::Impl {
   bool schemeAssumed = false;  // the URL was given without a scheme
   bool plainRemote = false;    // http to a host that is not this machine
   ExchangeFunc transport;
+  // Set for good once the server (or something in front of it) has answered
+  // a batch with anything but the replies asked for.
+  mutable std::atomic<bool> singles{false};
 
   Attempt attempt(std::string_view what, std::string_view url) const {
     return Attempt{what, url, schemeAssumed, !apiKey.empty(), timeout};
@@ -65,16 +72,22 @@ struct Client::Impl {
     return transport(ctx, req);
   }
 
-  // The body of a successful (2xx) reply to one remote call, undecoded.
-  base::Result<std::string> fetch(const base::Context& ctx, std::string_view method,
-                                  std::string_view params) const {
+  // A POST of `body` to the JSON-RPC endpoint.
+  net::Request rpcPost(std::string body) const {
     net::Request req;
     req.post = true;
     req.url = rpcURL;
-    req.body = rpcRequestBody(method, params);
+    req.body = std::move(body);
     req.headers = {"Content-Type: application/json", "Accept: application/json",
                    // A small body needs no "100 Continue" round trip.
                    "Expect:"};
+    return req;
+  }
+
+  // The body of a successful (2xx) reply to one remote call, undecoded.
+  base::Result<std::string> fetch(const base::Context& ctx, std::string_view method,
+                                  std::string_view params) const {
+    net::Request req = rpcPost(rpcRequestBody(method, params));
     const Attempt a = attempt(method, rpcURL);
     auto reply = exchange(ctx, std::move(req));
     if (!reply) return base::fail(transportError(a, base::wrap(method, std::move(reply.error()))));
@@ -118,15 +131,6 @@ const std::string& Client::BaseURL() const { return impl_->baseURL; }
 const std::string& Client::DisplayURL() const { return impl_->displayURL; }
 bool Client::HasAPIKey() const { return !impl_->apiKey.empty(); }
 bool Client::KeyOverPlainHTTP() const { return HasAPIKey() && impl_->plainRemote; }
-
-base::Result<std::string> Client::fetchReply(const base::Context& ctx,
-                                             std::string_view method) const {
-  return impl_->fetch(ctx, method, "{}");
-}
-
-base::Status Client::decodeNodes(std::string_view method, std::string& body, NodeMap& out) const {
-  return impl_->decode(method, body, &out);
-}
 
 namespace {
 
@@ -259,11 +263,9 @@ base::Result<NodeMap> Client::AdminClients(const base::Context& ctx) const {
   return impl_->rpc<NodeMap>(ctx, "admin:listClients");
 }
 
-base::Result<StatusMap> Client::LatestStatus(const base::Context& ctx) const {
-  auto out = impl_->rpc<StatusMap>(ctx, "common:getNodesLatestStatus");
-  if (!out) return out;
+void fillTrafficTotals(StatusMap& statuses) {
   // Some servers name the traffic totals "net_total_out" and "net_total_in".
-  for (auto& [uuid, status] : *out) {
+  for (auto& [uuid, status] : statuses) {
     if (status.NetTotalUp == 0 && status.NetTotalUpAlias > 0) {
       status.NetTotalUp = status.NetTotalUpAlias;
     }
@@ -271,6 +273,11 @@ base::Result<StatusMap> Client::LatestStatus(const base::Context& ctx) const {
       status.NetTotalDown = status.NetDownAlias;
     }
   }
+}
+
+base::Result<StatusMap> Client::LatestStatus(const base::Context& ctx) const {
+  auto out = impl_->rpc<StatusMap>(ctx, "common:getNodesLatestStatus");
+  if (out) fillTrafficTotals(*out);
   return out;
 }
 
@@ -308,7 +315,10 @@ base::Result<PingRecordsResp> Client::PingRecords(const base::Context& ctx,
 
 base::Result<PublicInfo> Client::GetPublicInfo(const base::Context& ctx) const {
   if (auto viaRPC = impl_->rpc<PublicInfo>(ctx, "common:getPublicInfo")) return viaRPC;
+  return PublicEndpoint(ctx);
+}
 
+base::Result<PublicInfo> Client::PublicEndpoint(const base::Context& ctx) const {
   // Older servers and private sites still answer the public endpoint.
   net::Request req;
   req.url = impl_->publicURL;
@@ -330,6 +340,114 @@ base::Result<PublicInfo> Client::GetPublicInfo(const base::Context& ctx) const {
     return base::fail("GET /api/public: " + envelope.message);
   }
   return envelope.data;
+}
+
+RoundTrip::RoundTrip(const Client& client, const base::Context& ctx, std::vector<BatchCall> calls)
+    : client_(client), ctx_(ctx), unreleased_(calls.size()) {
+  slots_.reserve(calls.size());
+  for (auto& call : calls) {
+    Slot& slot = slots_.emplace_back();
+    slot.call = std::move(call);
+  }
+}
+
+void RoundTrip::sendBatch() {
+  const Client::Impl& impl = *client_.impl_;
+  std::vector<BatchCall> calls;
+  calls.reserve(slots_.size());
+  for (const Slot& s : slots_) calls.push_back(s.call);
+  ++exchanges_;
+  auto reply = impl.exchange(ctx_, impl.rpcPost(batchRequestBody(calls)));
+  const base::Time at = base::now();
+  if (!reply) {
+    for (Slot& s : slots_) {
+      const Attempt a = impl.attempt(s.call.method, impl.rpcURL);
+      s.err = transportError(a, base::wrap(s.call.method, base::Error(reply.error())));
+      s.done = true;
+      s.at = at;
+    }
+    return;
+  }
+  if (net::isSuccess(reply->status)) {
+    batch_ = std::move(reply->body);
+    if (auto replies = splitBatchReply(batch_, slots_.size())) {
+      for (std::size_t i = 0; i < slots_.size(); ++i) {
+        slots_[i].inBatch = (*replies)[i];
+        slots_[i].done = true;
+        slots_[i].at = at;
+      }
+      return;
+    }
+    std::string().swap(batch_);
+  }
+  // Not the answer of a server that takes batches: one call at a time from
+  // here on, for this round trip and every later one.
+  impl.singles.store(true, std::memory_order_relaxed);
+}
+
+void RoundTrip::answer(std::size_t i) {
+  Slot& slot = slots_[i];
+  if (slot.done) return;
+  const Client::Impl& impl = *client_.impl_;
+  if (!batchTried_ && slots_.size() > 1 && !impl.singles.load(std::memory_order_relaxed)) {
+    batchTried_ = true;
+    sendBatch();
+    if (slot.done) return;
+  }
+  batchTried_ = true;
+  ++exchanges_;
+  auto body = impl.fetch(ctx_, slot.call.method, slot.call.params);
+  slot.at = base::now();
+  slot.done = true;
+  if (body) {
+    slot.own = std::move(*body);
+  } else {
+    slot.err = std::move(body.error());
+  }
+}
+
+void RoundTrip::release(std::size_t i) {
+  Slot& slot = slots_[i];
+  if (slot.gone) return;
+  slot.gone = true;
+  std::string().swap(slot.own);
+  slot.inBatch = {};
+  if (--unreleased_ == 0) std::string().swap(batch_);
+}
+
+base::Result<std::string> RoundTrip::take(std::size_t i) {
+  answer(i);
+  Slot& slot = slots_[i];
+  if (slot.gone) return base::fail(std::string(slot.call.method) + ": reply already taken");
+  base::Result<std::string> out;
+  if (slot.err) {
+    out = base::fail(std::move(*slot.err));
+    slot.err.reset();
+  } else if (!slot.inBatch.empty()) {
+    // Room for the JSON reader's padding, so that decoding does not regrow it.
+    std::string copy;
+    copy.reserve(slot.inBatch.size() + kBodyPadding);
+    copy.append(slot.inBatch);
+    out = std::move(copy);
+  } else {
+    out = std::move(slot.own);
+  }
+  release(i);
+  return out;
+}
+
+base::Result<std::string_view> RoundTrip::peek(std::size_t i) {
+  answer(i);
+  const Slot& slot = slots_[i];
+  if (slot.gone) return base::fail(std::string(slot.call.method) + ": reply already taken");
+  if (slot.err) return base::fail(*slot.err);
+  return slot.inBatch.empty() ? std::string_view(slot.own) : slot.inBatch;
+}
+
+void RoundTrip::drop(std::size_t i) { release(i); }
+
+base::Status RoundTrip::decode(std::size_t i, std::string& body, DecodeTarget target) const {
+  return client_.impl_->decode(slots_[i].call.method, body, target);
 }
 
 }  // namespace tarn::komari

@@ -92,6 +92,9 @@ class Client {
                                             std::int64_t hours, std::int64_t taskID,
                                             std::int64_t maxCount) const;
   base::Result<PublicInfo> GetPublicInfo(const base::Context& ctx) const;
+  // GET /api/public alone: where GetPublicInfo turns when the remote call
+  // fails.
+  base::Result<PublicInfo> PublicEndpoint(const base::Context& ctx) const;
 
   // Gathers and merges the whole-server view.
   base::Result<komari::Snapshot> Snapshot(const base::Context& ctx) const;
@@ -101,12 +104,7 @@ class Client {
   base::Result<komari::Snapshot> Snapshot(const base::Context& ctx, NodeCache& cache) const;
 
  private:
-  // The undecoded body of a successful reply to `method` (without params),
-  // and the decoding of a node list reply, as Nodes() and AdminClients()
-  // do them in one go.
-  base::Result<std::string> fetchReply(const base::Context& ctx, std::string_view method) const;
-  base::Status decodeNodes(std::string_view method, std::string& body, NodeMap& out) const;
-
+  friend class RoundTrip;
   friend base::Result<Client> NewClient(const ClientOptions&);
   friend base::Result<Client> NewClientWithExchange(const std::string&, const std::string&,
                                                     ExchangeFunc);
@@ -114,6 +112,10 @@ class Client {
   explicit Client(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// Takes the traffic totals from "net_total_out" and "net_total_in" where a
+// server names them so (LatestStatus does it to every reply).
+void fillTrafficTotals(StatusMap& statuses);
 
 // Normalises the URL and builds the client.
 base::Result<Client> NewClient(const ClientOptions& options);

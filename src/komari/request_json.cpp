@@ -38,12 +38,14 @@ std::string ParamsObject::json() const {
   return out;
 }
 
-std::string rpcRequestBody(std::string_view method, std::string_view params) {
+std::string rpcRequestBody(std::string_view method, std::string_view params, std::int64_t id) {
   std::string out = R"({"jsonrpc":"2.0","method":)";
   out += jsonString(method);
   out += R"(,"params":)";
   out += params;
-  out += R"(,"id":1})";
+  out += R"(,"id":)";
+  out += std::to_string(id);
+  out.push_back('}');
   return out;
 }
 

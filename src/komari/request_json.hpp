@@ -32,8 +32,9 @@ class ParamsObject {
   std::map<std::string, std::string> members_;  // key to JSON text of the value
 };
 
-// Returns the body {"jsonrpc":"2.0","method":M,"params":P,"id":1}, with `params`
-// already JSON text (an object or null).
-std::string rpcRequestBody(std::string_view method, std::string_view params);
+// Returns the body {"jsonrpc":"2.0","method":M,"params":P,"id":ID}, with
+// `params` already JSON text (an object or null). A request on its own has
+// id 1; the requests of a batch are numbered.
+std::string rpcRequestBody(std::string_view method, std::string_view params, std::int64_t id = 1);
 
 }  // namespace tarn::komari
