@@ -913,5 +913,105 @@ TEST(KomariBatches, AFailedBatchIsEachCallsFailure) {
   EXPECT_EQ(sim.requests(), 2);  // the batch, and GET /api/public after the public information
 }
 
+constexpr const char* kStatusOnly = "common:getNodesLatestStatus";
+constexpr const char* kSiteBatch =
+    "[common:getPublicInfo common:getNodes admin:listClients common:getVersion rpc.version "
+    "common:getMe rpc.methods]";
+const std::vector<std::string> kSiteSingles = {
+    "common:getPublicInfo", "common:getNodes", "admin:listClients", "common:getVersion",
+    "rpc.version",          "common:getMe",    "rpc.methods"};
+
+// A run of refreshes through one client and one cache, with the cache's own
+// clock in the test's hands: what each asks the server, and that each shows
+// what a full refresh of single calls shows at that moment.
+TEST(KomariRefreshes, StatusesAloneUntilTheRestIsDue) {
+  SimProcess sim({"--nodes", "13", "--api-key", kKey});
+  sim.setOption("clock=frozen");  // every exchange sees the same figures
+  struct Step {
+    const char* name;
+    std::vector<std::string> before;  // sim options, "+S" moves the clock S seconds on
+    Reload reload;
+    std::vector<std::string> want;    // the exchanges, as exchanges() writes them
+    const char* error = nullptr;      // the refresh fails with this
+  };
+  const auto asNeeded = Reload::asNeeded;
+  const auto everything = Reload::everything;
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"batches answered",
+       {
+           {"first", {}, asNeeded, {kWholeBatch}},
+           {"steady", {"+5"}, asNeeded, {kStatusOnly}},
+           {"just under a minute", {"+54"}, asNeeded, {kStatusOnly}},
+           {"a minute after the site was fetched", {"+1"}, asNeeded, {kWholeBatch}},
+           {"a node appears", {"+5", "listed-nodes=all"}, asNeeded, {kStatusOnly, kSiteBatch}},
+           {"steady again", {"+5"}, asNeeded, {kStatusOnly}},
+           {"refresh now", {"+1"}, everything, {kWholeBatch}},
+           {"steady after it", {"+5"}, asNeeded, {kStatusOnly}},
+           {"a failed refresh",
+            {"+5", "fault=common:getNodesLatestStatus=http:500"},
+            asNeeded,
+            {kStatusOnly},
+            "common:getNodesLatestStatus: HTTP 500"},
+           {"after the failure", {"+5", "fault=clear"}, asNeeded, {kWholeBatch}},
+           {"steady at last", {"+5"}, asNeeded, {kStatusOnly}},
+       }},
+      {"batches refused",
+       {
+           {"first", {"batches=false"}, asNeeded, joined({{kWholeBatch}, kSingles})},
+           {"steady", {"+5"}, asNeeded, {kStatusOnly}},
+           {"a node appears", {"+5", "listed-nodes=all"}, asNeeded, joined({{kStatusOnly}, kSiteSingles})},
+           {"a minute after", {"+60"}, asNeeded, kSingles},
+           {"refresh now", {"+1"}, everything, kSingles},
+           {"steady", {"+5"}, asNeeded, {kStatusOnly}},
+       }},
+      {"batches refused after working once",
+       {
+           {"first", {}, asNeeded, {kWholeBatch}},
+           {"steady", {"+5", "batches=false"}, asNeeded, {kStatusOnly}},
+           {"a node appears",
+            {"+5", "listed-nodes=all"},
+            asNeeded,
+            joined({{kStatusOnly, kSiteBatch}, kSiteSingles})},
+           {"steady", {"+5", "batches=true"}, asNeeded, {kStatusOnly}},
+           {"refresh now", {"+1"}, everything, kSingles},
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.setOption("batches=true");
+    sim.setOption("listed-nodes=12");
+    sim.setFault("clear");
+    auto clock = std::make_shared<base::Clock::time_point>(base::Clock::now());
+    NodeCache cache([clock] { return *clock; });
+    Client client = makeClient(sim.url(), kKey);
+    for (const auto& step : c.steps) {
+      SCOPED_TRACE(step.name);
+      for (const auto& b : step.before) {
+        if (b.starts_with("+")) {
+          *clock += std::chrono::seconds(std::stoi(b.substr(1)));
+        } else if (b.starts_with("fault=")) {
+          sim.setFault(b.substr(6));
+        } else {
+          sim.setOption(b);
+        }
+      }
+      sim.reset();
+      auto snap = client.Snapshot(bg(), cache, step.reload);
+      EXPECT_EQ(exchanges(requests(sim)), step.want);
+      if (step.error != nullptr) {
+        ASSERT_FALSE(snap);
+        EXPECT_EQ(snap.error().message, step.error);
+        continue;
+      }
+      ASSERT_TRUE(snap) << snap.error().message;
+      EXPECT_EQ(shown(*snap), shown(fullRefresh(sim.url(), kKey)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarn::komari

@@ -96,12 +96,17 @@ class Client {
   // fails.
   base::Result<PublicInfo> PublicEndpoint(const base::Context& ctx) const;
 
-  // Gathers and merges the whole-server view.
+  // Gathers and merges the whole-server view: every call in one round trip
+  // (see round_trip.hpp), as a first refresh makes it.
   base::Result<komari::Snapshot> Snapshot(const base::Context& ctx) const;
-  // The same, taking the nodes over from `cache` when the node list and
-  // admin list replies are those they were built from, and keeping the
-  // nodes built otherwise. The server sees the same requests either way.
-  base::Result<komari::Snapshot> Snapshot(const base::Context& ctx, NodeCache& cache) const;
+  // A refresh that keeps what it fetched in `cache` for the next: the latest
+  // statuses alone while the site facts and node lists kept are due for
+  // neither `reload` nor their age (see node_cache.hpp), everything in one
+  // round trip otherwise. Fetched node lists that repeat the ones the kept
+  // nodes were built from hand on those nodes. A refresh that fails makes
+  // the next one fetch everything.
+  base::Result<komari::Snapshot> Snapshot(const base::Context& ctx, NodeCache& cache,
+                                          Reload reload = Reload::asNeeded) const;
 
  private:
   friend class RoundTrip;

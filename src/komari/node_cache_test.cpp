@@ -15,7 +15,8 @@ namespace {
 // A server whose node list, admin list and statuses a test sets between
 // refreshes; a reply left unset fails its exchange, and every other call
 // fails with HTTP 404, which a snapshot tolerates. It records the methods
-// asked for, in order.
+// asked for, in order. A batch gets HTTP 404 too, as from a server that
+// takes none, so the client makes single exchanges.
 struct ScriptedServer {
   std::optional<std::string> nodes;
   std::optional<std::string> admin;
@@ -138,7 +139,7 @@ TEST(NodeCache, ASecondRefreshShowsWhatAFreshOneShows) {
     ASSERT_TRUE(first) << first.error().message;
 
     server = ScriptedServer{c.nodes, c.admin, c.status, {}};
-    auto next = client->Snapshot(ctx, cache);
+    auto next = client->Snapshot(ctx, cache, Reload::everything);
     const auto askedNext = server.asked;
     server.asked.clear();
     auto fresh = client->Snapshot(ctx);
@@ -191,7 +192,7 @@ TEST(NodeCache, FollowsTheLatestListsAcrossRefreshes) {
     SCOPED_TRACE(step.name);
     server.nodes = step.nodes;
     server.admin = step.admin;
-    auto snap = client->Snapshot(ctx, cache);
+    auto snap = client->Snapshot(ctx, cache, Reload::everything);
     ASSERT_EQ(snap.has_value(), !step.want.empty());
     if (!snap) continue;
     EXPECT_EQ(shown(*snap), step.want);
@@ -207,12 +208,12 @@ TEST(NodeCache, WithoutAnAPIKeyTheNodeListAloneDecides) {
   ASSERT_TRUE(client);
   NodeCache cache;
   auto first = client->Snapshot(ctx, cache);
-  auto second = client->Snapshot(ctx, cache);
+  auto second = client->Snapshot(ctx, cache, Reload::everything);
   ASSERT_TRUE(first && second);
   EXPECT_TRUE(second->Nodes.sharesWith(first->Nodes));
   EXPECT_EQ(shown(*second), (std::vector<std::string>{"b bravo US ", "a alpha EU "}));
   server.nodes = nodeList("zulu");
-  auto third = client->Snapshot(ctx, cache);
+  auto third = client->Snapshot(ctx, cache, Reload::everything);
   ASSERT_TRUE(third);
   EXPECT_EQ(shown(*third), (std::vector<std::string>{"b bravo US ", "a zulu EU "}));
 }

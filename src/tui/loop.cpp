@@ -45,10 +45,10 @@ LoopOptions withDefaults(const App& app, LoopOptions o) {
     // sees finished snapshots, which share them read-only), so that a
     // refresh whose node lists repeat takes them over.
     auto kept = std::make_shared<komari::NodeCache>();
-    o.snapshot = [client, kept, noClient](const base::Context& ctx)
+    o.snapshot = [client, kept, noClient](const base::Context& ctx, komari::Reload reload)
         -> base::Result<komari::Snapshot> {
       if (client == nullptr) return std::unexpected(noClient());
-      return client->Snapshot(ctx, *kept);
+      return client->Snapshot(ctx, *kept, reload);
     };
   }
   if (!o.recent) {
@@ -153,7 +153,11 @@ class EventLoop final : public KeyEffects {
   base::Status run(const base::Context& ctx);
 
   void fetchDetail(const base::Context& ctx, const std::string& uuid, bool force) override;
-  void requestRefresh() override { tui::requestRefresh(app_); }
+  // The refresh-now key: the next snapshot fetch asks for everything.
+  void requestRefresh() override {
+    reloadAll_ = true;
+    tui::requestRefresh(app_);
+  }
   void suspend() override { o_.console->suspend(); }
 
  private:
@@ -189,6 +193,8 @@ class EventLoop final : public KeyEffects {
   Worker details_{app_.detailCh->capacity()};
   std::deque<std::function<void()>> detailsWaiting_;
   std::size_t detailsOut_ = 0;
+  // The refresh-now key was pressed since the last snapshot fetch started.
+  bool reloadAll_ = false;
 };
 
 void EventLoop::render() {
@@ -252,7 +258,7 @@ std::optional<base::Error> EventLoop::act(Source source, const base::Context& ct
       return ctx.err().value_or(base::canceledError());
     case Source::refreshTick:
       timers.take(kRefreshTimer, base::Clock::now());
-      requestRefresh();
+      tui::requestRefresh(app_);
       return std::nullopt;
     case Source::marqueeTick: {
       // A late wake-up (a stopped process, a busy machine) gives one step,
@@ -337,14 +343,16 @@ void EventLoop::fetch(const base::Context& ctx) {
   if (app_.fetching) return;
   app_.loading = true;
   app_.fetching = true;
+  const auto reload =
+      std::exchange(reloadAll_, false) ? komari::Reload::everything : komari::Reload::asNeeded;
   render();
   // At most one snapshot job is out (app_.fetching), so its result always
   // finds room in the queue.
-  snapshots_.post([ctx, fetcher = o_.snapshot, results = app_.resultCh,
+  snapshots_.post([ctx, reload, fetcher = o_.snapshot, results = app_.resultCh,
                    timeout = o_.snapshotTimeout] {
     const auto fetchCtx = base::Context::withTimeout(ctx, timeout);
     FetchResult out;
-    if (auto snap = guarded([&] { return fetcher(fetchCtx); })) {
+    if (auto snap = guarded([&] { return fetcher(fetchCtx, reload); })) {
       out.snapshot = std::move(*snap);
     } else {
       out.err = std::move(snap.error());
@@ -442,7 +450,7 @@ base::Status EventLoop::run(const base::Context& ctx) {
   cleanup.push(console->installResizeHandler(post));
 
   std::thread(readKeys, app_.keyCh, keys_, console, loopCtx).detach();
-  requestRefresh();
+  tui::requestRefresh(app_);
 
   // The refresh timer and the marquee are timed by the loop's own wait; a
   // cancellation of the context wakes it.

@@ -18,7 +18,10 @@
 
 namespace tarn::tui {
 
-using SnapshotFetcher = std::function<base::Result<komari::Snapshot>(const base::Context&)>;
+// Fetches a snapshot; the refresh-now key asks for everything, the refresh
+// timer for what is due (see komari/node_cache.hpp).
+using SnapshotFetcher =
+    std::function<base::Result<komari::Snapshot>(const base::Context&, komari::Reload)>;
 using RecentFetcher =
     std::function<base::Result<komari::RecentStatusResp>(const base::Context&, const std::string&)>;
 using LoadFetcher = std::function<base::Result<komari::LoadRecordsResp>(

@@ -194,7 +194,7 @@ class LoopHarness {
     options.console = console;
     options.refreshPeriod = 1h;
     options.marqueePeriod = 1h;
-    options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+    options.snapshot = [](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
       return snapshotOf(0);
     };
     options.recent = [](const base::Context&,
@@ -250,7 +250,7 @@ TEST(Loop, RawModeFailureDrawsNothing) {
   LoopHarness h;
   h.console->enterError = "standard input is not a terminal";
   auto fetches = std::make_shared<std::atomic<int>>(0);
-  h.options.snapshot = [fetches](const base::Context&) -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [fetches](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
     ++*fetches;
     return snapshotOf(1);
   };
@@ -264,7 +264,7 @@ TEST(Loop, RawModeFailureDrawsNothing) {
 
 TEST(Loop, QuitDrawsLastFrameThenCleansUpInReverse) {
   LoopHarness h;
-  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
     return snapshotOf(2);
   };
   h.start();
@@ -291,7 +291,7 @@ TEST(Loop, OneSnapshotFetchAtATime) {
   auto c = std::make_shared<Counters>();
   LoopHarness h;
   h.options.refreshPeriod = 2ms;
-  h.options.snapshot = [c](const base::Context&) -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [c](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
     const int now = ++c->running;
     c->maxRunning = std::max(c->maxRunning.load(), now);
     if (++c->calls == 1) c->gate.wait();
@@ -316,13 +316,17 @@ TEST(Loop, OneSnapshotFetchAtATime) {
 // The dashboard's own fetches through a client: refreshes follow each other
 // quickly while keys re-sort and filter the shown list on the loop thread,
 // and a renamed node shows its new name once the server has it.
+// Through the client, timed refreshes ask for the statuses alone and show
+// them with the node list kept; the refresh-now key fetches the lists again.
 TEST(Loop, RefreshesThroughTheClientShowTheLatestNodeList) {
   struct Server {
     std::mutex mu;
     std::string alphaName = "alpha";
     int nodeLists = 0;
+    int statuses = 0;
   };
   auto server = std::make_shared<Server>();
+  // A server without batches: every call is an exchange of its own.
   auto client = komari::NewClientWithExchange(
       "http://127.0.0.1:1", "",
       [server](const base::Context&,
@@ -332,6 +336,7 @@ TEST(Loop, RefreshesThroughTheClientShowTheLatestNodeList) {
           return komari::HTTPReply{200,
                                    fmt::format(R"({{"jsonrpc":"2.0","id":1,"result":{}}})", r)};
         };
+        if (req.body.starts_with("[")) return komari::HTTPReply{404, ""};
         if (req.body.find("\"common:getNodes\"") != std::string::npos) {
           ++server->nodeLists;
           return result(
@@ -339,6 +344,7 @@ TEST(Loop, RefreshesThroughTheClientShowTheLatestNodeList) {
                           server->alphaName));
         }
         if (req.body.find("\"common:getNodesLatestStatus\"") != std::string::npos) {
+          ++server->statuses;
           return result(R"({"a":{"client":"a","online":true},"b":{"client":"b","online":true}})");
         }
         return komari::HTTPReply{404, ""};
@@ -355,26 +361,67 @@ TEST(Loop, RefreshesThroughTheClientShowTheLatestNodeList) {
   };
   h.start();
   ASSERT_TRUE(h.frameShows({"names= alpha bravo"}));
-  const auto enough = [&] {
+  const auto statuses = [&] {
     std::lock_guard lock(server->mu);
-    return server->nodeLists >= 20;
+    return server->statuses;
   };
-  while (!enough()) {
-    h.console->markReads();
-    h.console->type("sS");
-    ASSERT_TRUE(eventually([&] { return h.console->inputDrained(); }));
-  }
+  ASSERT_TRUE(eventually([&] { return statuses() >= 20; }));
   {
     std::lock_guard lock(server->mu);
+    EXPECT_EQ(server->nodeLists, 1);
     server->alphaName = "zulu";
   }
+  h.console->type("r");
   EXPECT_TRUE(h.frameShows({"names= bravo zulu"}));
+  std::lock_guard lock(server->mu);
+  EXPECT_EQ(server->nodeLists, 2);
+}
+
+// The timer asks the fetch for what is due, the refresh-now key for
+// everything; pressed while a fetch runs, it holds for the next one.
+TEST(Loop, RefreshNowAsksForEverything) {
+  struct Fetches {
+    std::mutex mu;
+    std::vector<komari::Reload> asked;
+    Gate hold;
+  };
+  auto fetches = std::make_shared<Fetches>();
+  LoopHarness h;
+  h.options.refreshPeriod = 1ms;
+  h.options.snapshot = [fetches](const base::Context&,
+                                 komari::Reload reload) -> base::Result<komari::Snapshot> {
+    std::size_t n = 0;
+    {
+      std::lock_guard lock(fetches->mu);
+      fetches->asked.push_back(reload);
+      n = fetches->asked.size();
+    }
+    if (n == 2) fetches->hold.wait();
+    return snapshotOf(1);
+  };
+  const auto asked = [&] {
+    std::lock_guard lock(fetches->mu);
+    return fetches->asked;
+  };
+  using komari::Reload;
+  h.start();
+  ASSERT_TRUE(eventually([&] { return asked().size() == 2; }));
+  // Frames come only from keys while the second fetch is held.
+  const std::size_t frames = h.console->frames().size();
+  h.console->type("r");
+  ASSERT_TRUE(eventually([&] { return h.console->frames().size() > frames; }));
+  fetches->hold.open();
+  ASSERT_TRUE(eventually([&] { return asked().size() >= 4; }));
+  const auto got = asked();
+  EXPECT_EQ(std::vector<Reload>(got.begin(), got.begin() + 4),
+            (std::vector<Reload>{Reload::asNeeded, Reload::asNeeded, Reload::everything,
+                                 Reload::asNeeded}));
 }
 
 TEST(Loop, FailedFetchKeepsSnapshotAndSetsErr) {
   LoopHarness h;
   auto calls = std::make_shared<std::atomic<int>>(0);
-  h.options.snapshot = [calls](const base::Context&) -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [calls](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
     switch ((*calls)++) {
       case 0:
         return snapshotOf(3);
@@ -398,7 +445,7 @@ TEST(Loop, FailedFetchKeepsSnapshotAndSetsErr) {
 TEST(Loop, SnapshotDeadlineEndsFetchWithError) {
   LoopHarness h;
   h.options.snapshotTimeout = 30ms;
-  h.options.snapshot = [](const base::Context& ctx) -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [](const base::Context& ctx, komari::Reload) -> base::Result<komari::Snapshot> {
     ctx.waitUntil(base::Clock::now() + 10s);  // a server that takes far too long
     return base::fail(ctx.err().value_or(base::Error("no deadline")));
   };
@@ -453,7 +500,7 @@ TEST(Loop, DetailFreshnessAndForce) {
   LoopHarness h;
   auto log = std::make_shared<DetailLog>();
   logDetails(h, log);
-  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
     return snapshotOf(2);
   };
   h.start();
@@ -490,7 +537,7 @@ TEST(Loop, DetailWindowsAskForTheirMaximumCounts) {
   LoopHarness h;
   auto log = std::make_shared<DetailLog>();
   logDetails(h, log);
-  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
     return snapshotOf(1);
   };
   h.start();
@@ -509,7 +556,7 @@ TEST(Loop, DetailWindowsAskForTheirMaximumCounts) {
 TEST(Loop, LateDetailResultLandsUnderItsOwnKey) {
   auto slow = std::make_shared<Gate>();
   LoopHarness h;
-  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
     return snapshotOf(2);
   };
   h.options.recent = [slow](const base::Context&,
@@ -532,7 +579,7 @@ TEST(Loop, LateDetailResultLandsUnderItsOwnKey) {
 
 TEST(Loop, DetailCacheKeepsTheServersOpenedLast) {
   LoopHarness h;
-  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
     return snapshotOf(17);
   };
   h.start();
@@ -552,7 +599,7 @@ TEST(Loop, DetailCacheKeepsTheServersOpenedLast) {
 
 TEST(Loop, RecentFailureKeepsLoadAndPing) {
   LoopHarness h;
-  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
     return snapshotOf(1);
   };
   h.options.recent = [](const base::Context&,
@@ -591,7 +638,8 @@ TEST(Loop, RecentFailureKeepsLoadAndPing) {
 TEST(Loop, OutOfMemoryInAFetchIsItsErrorAndTheDashboardGoesOn) {
   LoopHarness h;
   auto calls = std::make_shared<std::atomic<int>>(0);
-  h.options.snapshot = [calls](const base::Context&) -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [calls](const base::Context&,
+                                komari::Reload) -> base::Result<komari::Snapshot> {
     if ((*calls)++ == 1) throw std::bad_alloc();
     return snapshotOf(1);
   };
@@ -639,7 +687,7 @@ TEST(Loop, MarqueeAdvancesOnlyBelowHundredColumns) {
   h.options.marqueePeriod = 2ms;
   // Refreshes every 10 ms: four fetches mean many marquee periods have passed.
   h.options.refreshPeriod = 10ms;
-  h.options.snapshot = [fetches](const base::Context&) -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [fetches](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
     ++*fetches;
     return snapshotOf(0);
   };
@@ -693,7 +741,7 @@ TEST(Loop, KeysBeyondSixteenWaitingAreDropped) {
   std::atomic<bool> block{false};
   std::atomic<bool> blocked{false};
   LoopHarness h;
-  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
     return snapshotOf(40);
   };
   h.options.render = [&](App& a, Console& c) {
@@ -722,7 +770,7 @@ TEST(Loop, KeysBeyondSixteenWaitingAreDropped) {
 
 TEST(Loop, LoneEscGoesBackOnceNothingFollows) {
   LoopHarness h;
-  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
     return snapshotOf(2);
   };
   h.start();
@@ -738,7 +786,7 @@ TEST(Loop, SequenceSplitBetweenReadsIsOneKey) {
   // The wait for the rest of a sequence never runs out here, so only the
   // joining of the two reads can decide what the bytes are.
   h.options.escapeDelay = 1h;
-  h.options.snapshot = [](const base::Context&) -> base::Result<komari::Snapshot> {
+  h.options.snapshot = [](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
     return snapshotOf(3);
   };
   h.start();
@@ -758,7 +806,7 @@ TEST(Loop, QuitLetsACancelledFetchFinishFirst) {
   auto started = std::make_shared<std::atomic<bool>>(false);
   auto ended = std::make_shared<std::atomic<bool>>(false);
   h.options.snapshot = [started,
-                        ended](const base::Context& ctx) -> base::Result<komari::Snapshot> {
+                        ended](const base::Context& ctx, komari::Reload) -> base::Result<komari::Snapshot> {
     *started = true;
     ctx.waitUntil(base::Clock::now() + 10s);  // a slow server; quitting cancels the wait
     *ended = true;
