@@ -1013,5 +1013,76 @@ TEST(KomariRefreshes, StatusesAloneUntilTheRestIsDue) {
   }
 }
 
+// The detail records of one node, from History and from the single calls:
+// "recent count / load count / ping count", or the error.
+std::string records(const NodeHistory& h) {
+  std::string out = h.recent ? std::to_string(h.recent->Records.size()) : h.recent.error().message;
+  if (h.load) out += " / " + (*h.load ? std::to_string((*h.load)->Records.size()) : h.load->error().message);
+  if (h.ping) out += " / " + (*h.ping ? std::to_string((*h.ping)->Records.size()) : h.ping->error().message);
+  return out;
+}
+
+std::string singleRecords(const Client& c, const std::string& uuid, std::int64_t hours,
+                          std::int64_t maxCount) {
+  NodeHistory h{c.RecentStatus(bg(), uuid), std::nullopt, std::nullopt};
+  if (hours > 0) {
+    h.load = c.LoadRecords(bg(), uuid, hours, "all", maxCount);
+    h.ping = c.PingRecords(bg(), uuid, hours, -1, maxCount);
+  }
+  return records(h);
+}
+
+TEST(KomariBatches, DetailRecordsInOneRoundTrip) {
+  SimProcess sim({"--nodes", "3"});
+  sim.setOption("clock=frozen");
+  const Client reference = makeClient(sim.url());
+  const std::string uuid = reference.Nodes(bg())->begin()->first;
+  constexpr const char* kRecords =
+      "[common:getNodeRecentStatus common:getRecords common:getRecords]";
+  const std::vector<std::string> kRecordSingles = {"common:getNodeRecentStatus",
+                                                   "common:getRecords", "common:getRecords"};
+  struct Step {
+    const char* name;
+    const char* batches;
+    std::int64_t hours;
+    std::vector<std::string> want;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"answered",
+       {{"a look-back", "true", 4, {kRecords}},
+        {"realtime: the recent statuses alone", "true", 0, {"common:getNodeRecentStatus"}}}},
+      {"refused",
+       {{"the first", "false", 24, joined({{kRecords}, kRecordSingles})},
+        {"the next", "false", 24, kRecordSingles},
+        {"even once answered again", "true", 4, kRecordSingles}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Client client = makeClient(sim.url());
+    for (const auto& step : c.steps) {
+      SCOPED_TRACE(step.name);
+      sim.setOption(std::string("batches=") + step.batches);
+      const std::int64_t maxCount = 480;
+      sim.reset();
+      const NodeHistory got = client.History(bg(), uuid, step.hours, maxCount);
+      EXPECT_EQ(exchanges(requests(sim)), step.want);
+      EXPECT_EQ(records(got), singleRecords(reference, uuid, step.hours, maxCount));
+      EXPECT_TRUE(got.recent && !got.recent->Records.empty());
+    }
+  }
+
+  // Each reply keeps its own failure: the records fail, the statuses come.
+  sim.setOption("batches=true");
+  sim.setFault("common:getRecords=rpc:-32603:database is locked");
+  Client client = makeClient(sim.url());
+  EXPECT_EQ(records(client.History(bg(), uuid, 4, 480)),
+            "60 / common:getRecords: RPC -32603: database is locked / common:getRecords: RPC "
+            "-32603: database is locked");
+}
+
 }  // namespace
 }  // namespace tarn::komari

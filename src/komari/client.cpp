@@ -281,36 +281,82 @@ base::Result<StatusMap> Client::LatestStatus(const base::Context& ctx) const {
   return out;
 }
 
-base::Result<RecentStatusResp> Client::RecentStatus(const base::Context& ctx,
-                                                    const std::string& uuid) const {
-  return impl_->rpc<RecentStatusResp>(ctx, "common:getNodeRecentStatus",
-                                      ParamsObject().add("uuid", std::string_view(uuid)).json());
+namespace {
+
+std::string recentParams(const std::string& uuid) {
+  return ParamsObject().add("uuid", std::string_view(uuid)).json();
 }
 
-base::Result<LoadRecordsResp> Client::LoadRecords(const base::Context& ctx,
-                                                  const std::string& uuid, std::int64_t hours,
-                                                  const std::string& loadType,
-                                                  std::int64_t maxCount) const {
+std::string loadParams(const std::string& uuid, std::int64_t hours, const std::string& loadType,
+                       std::int64_t maxCount) {
   ParamsObject params;
   params.add("type", "load")
       .add("uuid", std::string_view(uuid))
       .add("hours", hours > 0 ? hours : std::int64_t{1})
       .add("load_type", loadType.empty() ? std::string_view("all") : std::string_view(loadType));
   if (maxCount != 0) params.add("maxCount", maxCount);
-  return impl_->rpc<LoadRecordsResp>(ctx, "common:getRecords", params.json());
+  return params.json();
 }
 
-base::Result<PingRecordsResp> Client::PingRecords(const base::Context& ctx,
-                                                  const std::string& uuid, std::int64_t hours,
-                                                  std::int64_t taskID,
-                                                  std::int64_t maxCount) const {
+std::string pingParams(const std::string& uuid, std::int64_t hours, std::int64_t taskID,
+                       std::int64_t maxCount) {
   ParamsObject params;
   params.add("type", "ping")
       .add("uuid", std::string_view(uuid))
       .add("hours", hours > 0 ? hours : std::int64_t{1});
   if (taskID != 0) params.add("task_id", taskID);
   if (maxCount != 0) params.add("maxCount", maxCount);
-  return impl_->rpc<PingRecordsResp>(ctx, "common:getRecords", params.json());
+  return params.json();
+}
+
+// Reply `i` of a round trip, decoded into a fresh T.
+template <class T>
+base::Result<T> takeReply(RoundTrip& round, std::size_t i) {
+  auto body = round.take(i);
+  if (!body) return base::fail(std::move(body.error()));
+  T out{};
+  if (auto st = round.decode(i, *body, &out); !st) return base::fail(std::move(st.error()));
+  return out;
+}
+
+}  // namespace
+
+base::Result<RecentStatusResp> Client::RecentStatus(const base::Context& ctx,
+                                                    const std::string& uuid) const {
+  return impl_->rpc<RecentStatusResp>(ctx, "common:getNodeRecentStatus", recentParams(uuid));
+}
+
+base::Result<LoadRecordsResp> Client::LoadRecords(const base::Context& ctx,
+                                                  const std::string& uuid, std::int64_t hours,
+                                                  const std::string& loadType,
+                                                  std::int64_t maxCount) const {
+  return impl_->rpc<LoadRecordsResp>(ctx, "common:getRecords",
+                                     loadParams(uuid, hours, loadType, maxCount));
+}
+
+base::Result<PingRecordsResp> Client::PingRecords(const base::Context& ctx,
+                                                  const std::string& uuid, std::int64_t hours,
+                                                  std::int64_t taskID,
+                                                  std::int64_t maxCount) const {
+  return impl_->rpc<PingRecordsResp>(ctx, "common:getRecords",
+                                     pingParams(uuid, hours, taskID, maxCount));
+}
+
+NodeHistory Client::History(const base::Context& ctx, const std::string& uuid,
+                            std::int64_t hours, std::int64_t maxCount) const {
+  std::vector<BatchCall> calls{{"common:getNodeRecentStatus", recentParams(uuid)}};
+  if (hours > 0) {
+    calls.push_back({"common:getRecords", loadParams(uuid, hours, "all", maxCount)});
+    calls.push_back({"common:getRecords", pingParams(uuid, hours, -1, maxCount)});
+  }
+  RoundTrip round(*this, ctx, std::move(calls));
+  NodeHistory out;
+  out.recent = takeReply<RecentStatusResp>(round, 0);
+  if (hours > 0) {
+    out.load = takeReply<LoadRecordsResp>(round, 1);
+    out.ping = takeReply<PingRecordsResp>(round, 2);
+  }
+  return out;
 }
 
 base::Result<PublicInfo> Client::GetPublicInfo(const base::Context& ctx) const {

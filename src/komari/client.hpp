@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +40,13 @@ struct ClientOptions {
   // must be HTTP tokens, neither may hold a control character, and
   // Authorization is refused while an API key is set.
   std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// The detail screen's records of one node, each with its own failure.
+struct NodeHistory {
+  base::Result<RecentStatusResp> recent;
+  std::optional<base::Result<LoadRecordsResp>> load;  // none without a look-back
+  std::optional<base::Result<PingRecordsResp>> ping;
 };
 
 // One request as the client makes it (its body cap included).
@@ -92,6 +100,11 @@ class Client {
                                             std::int64_t hours, std::int64_t taskID,
                                             std::int64_t maxCount) const;
   base::Result<PublicInfo> GetPublicInfo(const base::Context& ctx) const;
+  // RecentStatus and, for a look-back of `hours` > 0, LoadRecords (all
+  // load types) and PingRecords (every task), up to `maxCount` each: one
+  // round trip (see round_trip.hpp).
+  NodeHistory History(const base::Context& ctx, const std::string& uuid, std::int64_t hours,
+                      std::int64_t maxCount) const;
   // GET /api/public alone: where GetPublicInfo turns when the remote call
   // fails.
   base::Result<PublicInfo> PublicEndpoint(const base::Context& ctx) const;

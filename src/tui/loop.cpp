@@ -51,28 +51,11 @@ LoopOptions withDefaults(const App& app, LoopOptions o) {
       return client->Snapshot(ctx, *kept, reload);
     };
   }
-  if (!o.recent) {
-    o.recent = [client, noClient](
-                   const base::Context& ctx,
-                   const std::string& uuid) -> base::Result<komari::RecentStatusResp> {
-      if (client == nullptr) return std::unexpected(noClient());
-      return client->RecentStatus(ctx, uuid);
-    };
-  }
-  if (!o.load) {
-    o.load = [client, noClient](const base::Context& ctx, const std::string& uuid,
-                                std::int64_t hours, const std::string& loadType,
-                                std::int64_t maxCount) -> base::Result<komari::LoadRecordsResp> {
-      if (client == nullptr) return std::unexpected(noClient());
-      return client->LoadRecords(ctx, uuid, hours, loadType, maxCount);
-    };
-  }
-  if (!o.ping) {
-    o.ping = [client, noClient](const base::Context& ctx, const std::string& uuid,
-                                std::int64_t hours, std::int64_t taskID,
-                                std::int64_t maxCount) -> base::Result<komari::PingRecordsResp> {
-      if (client == nullptr) return std::unexpected(noClient());
-      return client->PingRecords(ctx, uuid, hours, taskID, maxCount);
+  if (!o.history) {
+    o.history = [client, noClient](const base::Context& ctx, const std::string& uuid,
+                                   std::int64_t hours, std::int64_t maxCount) {
+      if (client == nullptr) return komari::NodeHistory{std::unexpected(noClient()), {}, {}};
+      return client->History(ctx, uuid, hours, maxCount);
     };
   }
   if (!o.render) o.render = [](App& a, Console& c) { render(a, c); };
@@ -384,31 +367,40 @@ void EventLoop::fetchDetail(const base::Context& ctx, const std::string& uuid, b
   app_.nodeDetail.open(key, std::move(entry));
   render();
 
-  postDetail([ctx, key, now = o_.now, recent = o_.recent, load = o_.load, ping = o_.ping,
-              results = app_.detailCh, timeout = o_.detailTimeout] {
-    // One deadline covers the three requests together.
+  postDetail([ctx, key, now = o_.now, history = o_.history, results = app_.detailCh,
+              timeout = o_.detailTimeout] {
+    // One deadline covers the requests together.
     const auto detailCtx = base::Context::withTimeout(ctx, timeout);
     NodeDetail d;
     d.UUID = key.UUID;
     d.Window = key.Window;
     d.FetchedAt = now();
-    if (auto r = guarded([&] { return recent(detailCtx, key.UUID); })) {
-      d.Recent = std::move(*r);
-    } else {
-      d.Err = std::move(r.error());
-    }
     const int hours = detailWindows[static_cast<std::size_t>(key.Window)].hours;
-    if (hours > 0) {
-      const std::int64_t maxCount = maxCountForHours(hours);
-      if (auto r = guarded([&] { return load(detailCtx, key.UUID, hours, "all", maxCount); })) {
-        d.Load = std::move(*r);
-      } else if (!d.Err) {
-        d.Err = std::move(r.error());
+    const std::int64_t maxCount = hours > 0 ? maxCountForHours(hours) : 0;
+    auto got = guarded([&]() -> base::Result<komari::NodeHistory> {
+      return history(detailCtx, key.UUID, hours, maxCount);
+    });
+    // The first failure is the entry's error; what did arrive is shown.
+    const auto note = [&d](base::Error err) {
+      if (!d.Err) d.Err = std::move(err);
+    };
+    if (!got) {
+      note(std::move(got.error()));
+    } else {
+      if (got->recent) {
+        d.Recent = std::move(*got->recent);
+      } else {
+        note(std::move(got->recent.error()));
       }
-      if (auto r = guarded([&] { return ping(detailCtx, key.UUID, hours, -1, maxCount); })) {
-        d.Ping = std::move(*r);
-      } else if (!d.Err) {
-        d.Err = std::move(r.error());
+      if (got->load && *got->load) {
+        d.Load = std::move(**got->load);
+      } else if (got->load) {
+        note(std::move(got->load->error()));
+      }
+      if (got->ping && *got->ping) {
+        d.Ping = std::move(**got->ping);
+      } else if (got->ping) {
+        note(std::move(got->ping->error()));
       }
     }
     postResult(*results, DetailResult{key, std::move(d)}, [&key] {

@@ -11,6 +11,7 @@
 #include "base/context.hpp"
 #include "base/result.hpp"
 #include "base/time.hpp"
+#include "komari/client.hpp"
 #include "komari/records.hpp"
 #include "komari/snapshot.hpp"
 #include "tui/state/app.hpp"
@@ -22,14 +23,10 @@ namespace tarn::tui {
 // timer for what is due (see komari/node_cache.hpp).
 using SnapshotFetcher =
     std::function<base::Result<komari::Snapshot>(const base::Context&, komari::Reload)>;
-using RecentFetcher =
-    std::function<base::Result<komari::RecentStatusResp>(const base::Context&, const std::string&)>;
-using LoadFetcher = std::function<base::Result<komari::LoadRecordsResp>(
-    const base::Context&, const std::string& uuid, std::int64_t hours, const std::string& loadType,
-    std::int64_t maxCount)>;
-using PingFetcher = std::function<base::Result<komari::PingRecordsResp>(
-    const base::Context&, const std::string& uuid, std::int64_t hours, std::int64_t taskID,
-    std::int64_t maxCount)>;
+// Fetches a node's detail records: the recent statuses, and for a look-back
+// of `hours` > 0 the load and ping records, up to `maxCount` each.
+using HistoryFetcher = std::function<komari::NodeHistory(
+    const base::Context&, const std::string& uuid, std::int64_t hours, std::int64_t maxCount)>;
 
 // Everything Run uses besides the App. Empty members take the real thing:
 // the process console, the App's client, the system clock, the standard
@@ -37,9 +34,7 @@ using PingFetcher = std::function<base::Result<komari::PingRecordsResp>(
 struct LoopOptions {
   std::shared_ptr<console::Console> console;
   SnapshotFetcher snapshot;
-  RecentFetcher recent;
-  LoadFetcher load;
-  PingFetcher ping;
+  HistoryFetcher history;
   // Draws one frame; `render` of frame.hpp when empty.
   std::function<void(state::App&, console::Console&)> render;
   // Wall clock for NodeDetail::FetchedAt and the freshness of cache entries.

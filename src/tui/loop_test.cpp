@@ -165,6 +165,18 @@ komari::Snapshot snapshotOf(int nodes) {
   return s;
 }
 
+// The records of a detail fetch: `recent`, and empty load and ping records
+// for a look-back.
+komari::NodeHistory historyOf(std::int64_t hours, base::Result<komari::RecentStatusResp> recent,
+                              komari::LoadRecordsResp load = {}, komari::PingRecordsResp ping = {}) {
+  komari::NodeHistory out{std::move(recent), std::nullopt, std::nullopt};
+  if (hours > 0) {
+    out.load = std::move(load);
+    out.ping = std::move(ping);
+  }
+  return out;
+}
+
 // A gate that fetch fakes can wait on until the test opens it.
 class Gate {
  public:
@@ -197,17 +209,9 @@ class LoopHarness {
     options.snapshot = [](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
       return snapshotOf(0);
     };
-    options.recent = [](const base::Context&,
-                        const std::string&) -> base::Result<komari::RecentStatusResp> {
-      return komari::RecentStatusResp{1, {}};
-    };
-    options.load = [](const base::Context&, const std::string&, std::int64_t, const std::string&,
-                      std::int64_t) -> base::Result<komari::LoadRecordsResp> {
-      return komari::LoadRecordsResp{};
-    };
-    options.ping = [](const base::Context&, const std::string&, std::int64_t, std::int64_t,
-                      std::int64_t) -> base::Result<komari::PingRecordsResp> {
-      return komari::PingRecordsResp{};
+    options.history = [](const base::Context&, const std::string&, std::int64_t hours,
+                         std::int64_t) {
+      return historyOf(hours, komari::RecentStatusResp{1, {}});
     };
     // The loop copies these into its fetch jobs; the clock is shared with them.
     options.now = [c = clock] { return base::Time::fromUnix(c->load()); };
@@ -457,7 +461,7 @@ TEST(Loop, SnapshotDeadlineEndsFetchWithError) {
 struct DetailLog {
   std::mutex mu;
   std::map<std::string, int> recent;
-  std::vector<std::string> history;  // "load uuid hours type max", "ping uuid hours task max"
+  std::vector<std::string> history;  // "records uuid hours max" of each look-back
   void addRecent(const std::string& uuid) {
     std::lock_guard lock(mu);
     ++recent[uuid];
@@ -477,22 +481,11 @@ struct DetailLog {
 };
 
 void logDetails(LoopHarness& h, const std::shared_ptr<DetailLog>& logPtr) {
-  h.options.recent = [logPtr](const base::Context&,
-                              const std::string& uuid) -> base::Result<komari::RecentStatusResp> {
+  h.options.history = [logPtr](const base::Context&, const std::string& uuid, std::int64_t hours,
+                               std::int64_t max) {
     logPtr->addRecent(uuid);
-    return komari::RecentStatusResp{1, {}};
-  };
-  h.options.load = [logPtr](const base::Context&, const std::string& uuid, std::int64_t hours,
-                            const std::string& type,
-                            std::int64_t max) -> base::Result<komari::LoadRecordsResp> {
-    logPtr->add(fmt::format("load {} {} {} {}", uuid, hours, type, max));
-    return komari::LoadRecordsResp{};
-  };
-  h.options.ping = [logPtr](const base::Context&, const std::string& uuid, std::int64_t hours,
-                            std::int64_t task,
-                            std::int64_t max) -> base::Result<komari::PingRecordsResp> {
-    logPtr->add(fmt::format("ping {} {} {} {}", uuid, hours, task, max));
-    return komari::PingRecordsResp{};
+    if (hours > 0) logPtr->add(fmt::format("records {} {} {}", uuid, hours, max));
+    return historyOf(hours, komari::RecentStatusResp{1, {}});
   };
 }
 
@@ -511,7 +504,7 @@ TEST(Loop, DetailFreshnessAndForce) {
   EXPECT_TRUE(log->calls().empty());
   h.console->type("]");
   ASSERT_TRUE(h.frameShows({"win=1", "n0/1:--1"}));
-  EXPECT_EQ(log->calls(), (std::vector<std::string>{"load n0 4 all 480", "ping n0 4 -1 480"}));
+  EXPECT_EQ(log->calls(), (std::vector<std::string>{"records n0 4 480"}));
   // Back to realtime within the freshness window: nothing new is asked for.
   h.console->type("[");
   ASSERT_TRUE(h.frameShows({"win=0 "}));
@@ -547,10 +540,8 @@ TEST(Loop, DetailWindowsAskForTheirMaximumCounts) {
     h.console->type("]");
     ASSERT_TRUE(h.frameShows({shown}));
   }
-  EXPECT_EQ(log->calls(), (std::vector<std::string>{
-                              "load n0 4 all 480", "ping n0 4 -1 480", "load n0 24 all 720",
-                              "ping n0 24 -1 720", "load n0 168 all 1000", "ping n0 168 -1 1000",
-                              "load n0 720 all 1200", "ping n0 720 -1 1200"}));
+  EXPECT_EQ(log->calls(), (std::vector<std::string>{"records n0 4 480", "records n0 24 720",
+                                                     "records n0 168 1000", "records n0 720 1200"}));
 }
 
 TEST(Loop, LateDetailResultLandsUnderItsOwnKey) {
@@ -559,13 +550,13 @@ TEST(Loop, LateDetailResultLandsUnderItsOwnKey) {
   h.options.snapshot = [](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
     return snapshotOf(2);
   };
-  h.options.recent = [slow](const base::Context&,
-                            const std::string& uuid) -> base::Result<komari::RecentStatusResp> {
+  h.options.history = [slow](const base::Context&, const std::string& uuid, std::int64_t hours,
+                             std::int64_t) {
     if (uuid == "n0") {
       slow->wait();
-      return base::fail("n0 unreachable");
+      return historyOf(hours, base::fail("n0 unreachable"));
     }
-    return komari::RecentStatusResp{7, {}};
+    return historyOf(hours, komari::RecentStatusResp{7, {}});
   };
   h.start();
   ASSERT_TRUE(h.frameShows({"nodes=2", "loading=0"}));
@@ -602,21 +593,13 @@ TEST(Loop, RecentFailureKeepsLoadAndPing) {
   h.options.snapshot = [](const base::Context&, komari::Reload) -> base::Result<komari::Snapshot> {
     return snapshotOf(1);
   };
-  h.options.recent = [](const base::Context&,
-                        const std::string&) -> base::Result<komari::RecentStatusResp> {
-    return base::fail("recent: timeout");
-  };
-  h.options.load = [](const base::Context&, const std::string&, std::int64_t, const std::string&,
-                      std::int64_t) -> base::Result<komari::LoadRecordsResp> {
+  h.options.history = [](const base::Context&, const std::string&, std::int64_t hours,
+                         std::int64_t) {
     komari::LoadRecordsResp l;
     l.Count = 5;
-    return l;
-  };
-  h.options.ping = [](const base::Context&, const std::string&, std::int64_t, std::int64_t,
-                      std::int64_t) -> base::Result<komari::PingRecordsResp> {
     komari::PingRecordsResp p;
     p.Count = 9;
-    return p;
+    return historyOf(hours, base::fail("recent: timeout"), l, p);
   };
   h.start();
   ASSERT_TRUE(h.frameShows({"nodes=1", "loading=0"}));
@@ -643,10 +626,8 @@ TEST(Loop, OutOfMemoryInAFetchIsItsErrorAndTheDashboardGoesOn) {
     if ((*calls)++ == 1) throw std::bad_alloc();
     return snapshotOf(1);
   };
-  h.options.recent = [](const base::Context&,
-                        const std::string&) -> base::Result<komari::RecentStatusResp> {
-    throw std::bad_alloc();
-  };
+  h.options.history = [](const base::Context&, const std::string&, std::int64_t,
+                         std::int64_t) -> komari::NodeHistory { throw std::bad_alloc(); };
   h.start();
   ASSERT_TRUE(h.frameShows({"nodes=1", "loading=0"}));
   h.console->type("r");
