@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Idle cost of the dashboard next to htop and btop. Every program runs at the
 # same time, each in its own 160x45 tmux pane: tarn against simulated Komari
-# servers of 50, 1,000 and 10,000 nodes (5 s refresh, with an API key, so
-# eight exchanges a refresh) and once more with 50 nodes over https through a
-# local TLS front. After a warm-up, each measured window reports for every
-# program: processor time (user + system, all threads), context switches (all
-# threads, those that ended included), private resident memory (RssAnon at
-# the end of the window and its largest one-second sample) and bytes written
-# to the terminal. With several runs the table shows the median of each
-# figure.
+# servers of 50, 1,000 and 10,000 nodes (5 s refresh, with an API key), each
+# tarn with a server of its own, and once more with 50 nodes over https
+# through a local TLS front. After a warm-up, each measured window reports
+# for every program: processor time (user + system, all threads), context
+# switches (all threads, those that ended included), private resident memory
+# (RssAnon at the end of the window and its largest one-second sample) and
+# bytes written to the terminal; for tarn also the exchanges its server
+# answered and the reply bytes it received, per refresh. With several runs
+# the table shows the median of each figure.
 #
 # usage: bench/dashboard_idle.sh [options] [BUILD_DIR [SECONDS]]
 #   BUILD_DIR         holds tarn and tools/komari-sim/komari-sim (default: build/bench)
@@ -19,7 +20,7 @@
 #   --tarn NAME=PATH  a tarn binary to measure, repeatable (default: tarn=BUILD_DIR/tarn);
 #                     give two to compare builds side by side in one run
 #   --no-https        leave out the https case
-#   --no-key          no API key (seven exchanges a refresh)
+#   --no-key          no API key
 #
 # Context switches come from `perf stat` (Debian package linux-perf), which
 # follows threads that start and end inside the window; without perf the
@@ -76,13 +77,17 @@ trap cleanup EXIT
 
 . "$(dirname "$0")/first_url.sh"
 
+# A simulated server for each tarn, so that its exchanges can be counted.
 declare -A urls
-for n in $nodeCounts; do
-  args=(--port 0 --nodes "$n")
+startSim() {  # NAME NODES
+  local args=(--port 0 --nodes "$2")
   [ -n "$key" ] && args+=(--api-key "$key")
-  "$sim" "${args[@]}" > "$work/sim$n.out" 2>&1 &
+  "$sim" "${args[@]}" > "$work/sim-${1//\//_}.out" 2>&1 &
   daemons+=($!)
-  urls[$n]=$(firstURL "$work/sim$n.out" http)
+  urls[$1]=$(firstURL "$work/sim-${1//\//_}.out" http)
+}
+for pair in "${tarns[@]}"; do
+  for n in $nodeCounts; do startSim "${pair%%=*}/$n" "$n"; done
 done
 
 # The https case: a CA of its own signs a certificate for 127.0.0.1, and a
@@ -108,10 +113,15 @@ if [ "$https" = 1 ]; then
     cp ca.crt certs/tarn-bench-ca.pem
     openssl rehash certs
   ) >/dev/null 2>&1
-  python3 "$here/tls_front.py" "$work/front.crt" "$work/front.key" \
-    "${urls[$httpsNodes]##*:}" > "$work/front.out" 2>&1 &
-  daemons+=($!)
-  httpsURL=$(firstURL "$work/front.out" https)
+  declare -A httpsURLs
+  for pair in "${tarns[@]}"; do
+    name="${pair%%=*}/${httpsNodes}-https"
+    startSim "$name" "$httpsNodes"
+    python3 "$here/tls_front.py" "$work/front.crt" "$work/front.key" \
+      "${urls[$name]##*:}" > "$work/front-${name//\//_}.out" 2>&1 &
+    daemons+=($!)
+    httpsURLs[$name]=$(firstURL "$work/front-${name//\//_}.out" https)
+  done
 fi
 
 envline="env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=xterm-256color HOME=$work XDG_CONFIG_HOME=$work"
@@ -127,11 +137,12 @@ for pair in "${tarns[@]}"; do
   [ -n "$key" ] && keyArg="--api-key $key"
   for n in $nodeCounts; do
     names+=("$label/$n")
-    commands["$label/$n"]="$envline '$bin' --url '${urls[$n]}' $keyArg"
+    commands["$label/$n"]="$envline '$bin' --url '${urls[$label/$n]}' $keyArg"
   done
   if [ "$https" = 1 ]; then
-    names+=("$label/${httpsNodes}-https")
-    commands["$label/${httpsNodes}-https"]="unshare -m sh -c \"mount --bind '$work/certs' /etc/ssl/certs && exec $envline '$bin' --url '$httpsURL' $keyArg\""
+    name="$label/${httpsNodes}-https"
+    names+=("$name")
+    commands["$name"]="unshare -m sh -c \"mount --bind '$work/certs' /etc/ssl/certs && exec $envline '$bin' --url '${httpsURLs[$name]}' $keyArg\""
   fi
 done
 
@@ -180,9 +191,29 @@ liveSwitches() {
 statusBytes=$(curl -s -o /dev/null -w '%{size_download}' ${key:+-H "Authorization: Bearer $key"} \
   -H 'Content-Type: application/json' \
   -d '{"jsonrpc":"2.0","id":1,"method":"common:getNodesLatestStatus","params":{}}' \
-  "${urls[$(awk '{print $NF}' <<<"$nodeCounts")]}/api/rpc2")
+  "${urls[${tarns[0]%%=*}/$(awk '{print $NF}' <<<"$nodeCounts")]}/api/rpc2")
 
-results="$work/results"  # run name cpu switches rssEnd rssPeak bytes
+# A tarn pane's exchanges since its server's counters were reset: "requests
+# replyBytes statusOnly statusOnlyMaxBytes otherBytes" (statusOnly: the
+# exchanges that asked for the latest statuses alone); "- - - - -" for the
+# other programs.
+exchangeFigures() {
+  local url=${urls[$1]:-}
+  [ -z "$url" ] && { echo "- - - - -"; return; }
+  curl -s "$url/__sim/requests" | python3 -c '
+import json, sys
+log = json.load(sys.stdin)
+alone = [r["reply_bytes"] for r in log
+         if not r["body"].startswith("[") and "\"common:getNodesLatestStatus\"" in r["body"]]
+other = sum(r["reply_bytes"] for r in log) - sum(alone)
+print(len(log), sum(r["reply_bytes"] for r in log), len(alone), max(alone, default=0), other)'
+}
+resetSims() {
+  local name
+  for name in "${!urls[@]}"; do curl -s -X POST "${urls[$name]}/__sim/reset" >/dev/null; done
+}
+
+results="$work/results"  # run name cpu switches rssEnd rssPeak bytes requests replyBytes alone aloneMax other
 : > "$results"
 sleep "$warmup"
 for run in $(seq 1 "$runs"); do
@@ -194,6 +225,7 @@ for run in $(seq 1 "$runs"); do
     out0[$i]=$(bytes "$work/tty$i")
     sw0[$i]=$(liveSwitches "$p")
     peak[$i]=0
+    [ "$i" = 0 ] && resetSims
     if [ $havePerf = 1 ]; then
       perf stat -e context-switches -x, -o "$work/perf$i" -p "$p" -- sleep "$secs" &
       perfPids+=($!)
@@ -214,12 +246,13 @@ for run in $(seq 1 "$runs"); do
     else
       sw="~$(( $(liveSwitches "$p") - sw0[$i] ))"
     fi
-    printf '%s %s %s %s %s %s %s\n' "$run" "${names[$i]}" $(( $(cpu "$p") - cpu0[$i] )) "$sw" \
-      "$(rssAnon "$p")" "${peak[$i]}" $(( $(bytes "$work/tty$i") - out0[$i] )) >> "$results"
+    printf '%s %s %s %s %s %s %s %s\n' "$run" "${names[$i]}" $(( $(cpu "$p") - cpu0[$i] )) "$sw" \
+      "$(rssAnon "$p")" "${peak[$i]}" $(( $(bytes "$work/tty$i") - out0[$i] )) \
+      "$(exchangeFigures "${names[$i]}")" >> "$results"
   done
 done
 
-awk -v secs="$secs" -v runs="$runs" -v ticks="$ticks" -v status="$statusBytes" -v biggest="$(awk '{print $NF}' <<<"$nodeCounts")" \
+awk -v secs="$secs" -v runs="$runs" -v ticks="$ticks" -v status="$statusBytes" -v biggest="$(awk '{print $NF}' <<<"$nodeCounts")" -v interval=5 \
     -v order="${names[*]}" -v tarnNames="$(printf '%s ' "${tarns[@]%%=*}")" '
 function median(list,   n, a, i, j, t) {
   n = split(list, a, " ")
@@ -231,15 +264,25 @@ function median(list,   n, a, i, j, t) {
   sub(/^~/, "", $4)
   c[$2] = c[$2] " " $3 / ticks; s[$2] = s[$2] " " $4; r[$2] = r[$2] " " $5
   p[$2] = p[$2] " " $6; b[$2] = b[$2] " " $7
+  if ($8 != "-") {
+    x[$2] = x[$2] " " $8; rb[$2] = rb[$2] " " $9; al[$2] = al[$2] " " $10; am[$2] = am[$2] " " $11
+    ot[$2] = ot[$2] " " ($8 - $10); ob[$2] = ob[$2] " " $12
+  }
 }
 END {
   printf "idle %d s in 160x45 panes, median of %d run(s); one %d-node status reply: %d bytes\n", secs, runs, biggest, status
-  printf "%-22s %9s %13s %14s %14s %15s\n", "", "cpu (s)", "ctx switches", "RssAnon KiB", "peak RssAnon", "terminal bytes"
+  refreshes = secs / interval
+  printf "%-22s %9s %13s %14s %14s %15s %13s %13s\n", "", "cpu (s)", "ctx switches", "RssAnon KiB", "peak RssAnon", "terminal bytes", "exch/refresh", "KiB/refresh"
   n = split(order, names, " ")
   for (i = 1; i <= n; i++) {
     k = names[i]
     mc[k] = median(c[k]); ms[k] = median(s[k]); mr[k] = median(r[k]); mp[k] = median(p[k]); mb[k] = median(b[k])
-    printf "%-22s %9.3f %13s %14d %14d %15d\n", k, mc[k], approx[k] ms[k], mr[k], mp[k], mb[k]
+    if (k in x) {
+      mx[k] = median(x[k]); mrb[k] = median(rb[k]); mal[k] = median(al[k]); mam[k] = median(am[k]); mot[k] = median(ot[k]); mob[k] = median(ob[k])
+      printf "%-22s %9.3f %13s %14d %14d %15d %13.2f %13.1f\n", k, mc[k], approx[k] ms[k], mr[k], mp[k], mb[k], mx[k] / refreshes, mrb[k] / refreshes / 1024
+    } else {
+      printf "%-22s %9.3f %13s %14d %14d %15d %13s %13s\n", k, mc[k], approx[k] ms[k], mr[k], mp[k], mb[k], "-", "-"
+    }
   }
   m = split(tarnNames, ts, " ")
   for (j = 1; j <= m; j++) {
@@ -252,9 +295,17 @@ END {
     }
     if ((t "/50-https") in mr)
       printf "  RssAnon https %d KiB <= 1.2 x http %d KiB: %s\n", mr[t "/50-https"], 1.2 * mr[t "/50"], mr[t "/50-https"] <= 1.2 * mr[t "/50"] ? "met" : "not met"
+    for (i = 1; i <= n; i++) {
+      k = names[i]
+      if (index(k, t "/") != 1 || !(k in mx)) continue
+      printf "  %s: %.2f exchanges a refresh <= 1: %s\n", k, mx[k] / refreshes, mx[k] <= refreshes ? "met" : "not met"
+    }
     if ((t "/10000") in mc) {
-      printf "  cpu 10,000 nodes %.3f s <= htop/4 %.3f s: %s\n", mc[t "/10000"], mc["htop"] / 4, mc[t "/10000"] <= mc["htop"] / 4 ? "met" : "not met"
-      printf "  RssAnon 10,000 nodes %d KiB <= 3 status replies %d KiB: %s\n", mr[t "/10000"], 3 * status / 1024, mr[t "/10000"] <= 3 * status / 1024 ? "met" : "not met"
+      k = t "/10000"
+      printf "  cpu 10,000 nodes %.3f s <= htop/4 %.3f s: %s\n", mc[k], mc["htop"] / 4, mc[k] <= mc["htop"] / 4 ? "met" : "not met"
+      printf "  RssAnon 10,000 nodes %d KiB <= 3 status replies %d KiB: %s\n", mr[k], 3 * status / 1024, mr[k] <= 3 * status / 1024 ? "met" : "not met"
+      # Once a minute a refresh fetches the site facts and lists too.
+      printf "  10,000 nodes: %d of %d refreshes received the status reply alone (largest %.0f KiB, the reply %.0f KiB); %d fetched the site facts and lists too (once a minute, %.0f KiB in all): %s\n", mal[k], mx[k], mam[k] / 1024, status / 1024, mot[k], mob[k] / 1024, mot[k] <= int(secs / 60) + 1 && mam[k] <= status * 1.05 ? "met" : "not met"
     }
   }
 }' "$results"

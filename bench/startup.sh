@@ -8,8 +8,13 @@
 #   --once SIM   also time `tarn --once` against komari-sim (the binary SIM)
 #                with 50 nodes and an API key on 127.0.0.1: start-up plus the
 #                first refresh, so that a library opened on first use is
-#                counted where the dashboard pays for it
-# Goal: tarn at most twice htop's time.
+#                counted where the dashboard pays for it; and then again with
+#                0, 50, 100 and 300 ms of delay per exchange (komari-sim
+#                --latency), against a server that answers batches and one
+#                that refuses them (--no-batches), in round trips too
+# Goals: tarn at most twice htop's time; `tarn --once` at 100 ms a round trip
+# at most 2.3 round trips where batches are answered, and at most one more
+# than the eight single exchanges of a refresh where they are refused.
 set -euo pipefail
 
 for tool in hyperfine htop curl; do
@@ -66,3 +71,32 @@ awk -F, 'NR > 1 {name[NR] = $1; median[$1] = $4 * 1000; last = NR}
     for (i = 2; i <= last; i++)
       printf "%-12s %12.2f %10.2f\n", name[i], median[name[i]], median[name[i]] / median["htop"]
   }' "$csv"
+
+[ -z "$sim" ] && exit 0
+# `tarn --once` over a slow link: every exchange waits the delay once.
+echo
+printf '%-26s %12s %12s\n' "tarn --once, 50 nodes" "median (ms)" "round trips"
+for pair in "$@"; do
+  bin=$(realpath "${pair#*=}")
+  for ms in 0 50 100 300; do
+    for mode in batches refused; do
+      extra=()
+      [ "$mode" = refused ] && extra=(--no-batches)
+      out="$work/sim-$ms-$mode.out"
+      "$sim" --port 0 --nodes 50 --api-key "$key" --latency "${ms}ms" "${extra[@]}" >"$out" 2>&1 &
+      pid=$!
+      u=$(firstURL "$out" http)
+      runs=10
+      [ "$ms" = 0 ] && runs=100
+      hyperfine -N --warmup 2 --runs "$runs" "$bin --once --url $u --api-key $key" \
+        --export-csv "$csv" >/dev/null 2>&1
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      awk -F, -v name="${pair%%=*} ${ms} ms $mode" -v ms="$ms" 'NR == 2 {
+        median = $4 * 1000
+        if (ms > 0) printf "%-26s %12.1f %12.2f\n", name, median, median / ms
+        else printf "%-26s %12.1f %12s\n", name, median, "-"
+      }' "$csv"
+    done
+  done
+done

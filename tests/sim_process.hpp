@@ -86,6 +86,9 @@ class SimProcess {
   /// Returns the number of requests to /api/rpc2 since start or the last reset.
   long rpcRequests() const { return statField("rpc_requests"); }
 
+  /// Returns the bytes of the Komari reply bodies since start or the last reset.
+  long replyBytes() const { return statField("reply_bytes"); }
+
   /// Clears the counters and the request log.
   void reset() const { post("/__sim/reset", ""); }
 

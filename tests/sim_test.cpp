@@ -608,6 +608,12 @@ TEST(SimControl, ListedNodesAndReplyBytes) {
   received += pub->body.size();
   const std::string stats = sim.get("/__sim/stats");
   EXPECT_NE(stats.find("\"reply_bytes\":" + std::to_string(received)), std::string::npos) << stats;
+  // And the request log has each reply's share.
+  simdjson::dom::parser parser;
+  const std::string log = sim.get("/__sim/requests");
+  std::int64_t logged = 0;
+  for (auto entry : parser.parse(log).get_array()) logged += entry["reply_bytes"].get_int64().value();
+  EXPECT_EQ(logged, static_cast<std::int64_t>(received));
 }
 
 TEST(SimRecords, RecentStatusIsTheLastMinuteOldestFirst) {

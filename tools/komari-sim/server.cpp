@@ -27,6 +27,8 @@ constexpr const char* kPrivateSiteBody =
 // The connection a request arrived on, identified by the reset epoch in
 // which it was last counted. Every connection is served by its own thread.
 thread_local long tlCountedEpoch = 0;
+// The log entry of the request the thread is answering.
+thread_local long tlRequestSeq = 0;
 
 // Runs each accepted connection on a thread of its own, so that hung or slow
 // requests never hold up other clients. Waits briefly for them on shutdown;
@@ -184,7 +186,8 @@ Shape SimServer::admit(const httplib::Request& req) {
   Shape shape;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    LoggedRequest entry{req.method, req.path, req.body, {}};
+    LoggedRequest entry{req.method, req.path, req.body, {}, ++nextSeq_, 0};
+    tlRequestSeq = entry.seq;
     for (const auto& [k, v] : req.headers) {
       // httplib files the socket addresses among the headers; no client sent them.
       if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT")
@@ -252,6 +255,15 @@ std::optional<std::string> faultyContent(const Fault& f, const std::string& meth
 
 void SimServer::reply(httplib::Response& res, std::string body, const char* contentType) {
   replyBytes_ += static_cast<long long>(body.size());
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (auto it = log_.rbegin(); it != log_.rend(); ++it) {
+      if (it->seq == tlRequestSeq) {
+        it->replyBytes = static_cast<long long>(body.size());
+        break;
+      }
+    }
+  }
   res.set_content(std::move(body), contentType);
 }
 
@@ -410,6 +422,7 @@ std::string SimServer::requestsJson() {
     for (const auto& [k, v] : merged) w.member(k, v);
     w.endObject();
     w.member("body", r.body);
+    w.member("reply_bytes", static_cast<std::int64_t>(r.replyBytes));
     w.endObject();
   }
   w.endArray();

@@ -46,6 +46,8 @@ class SimServer {
   struct LoggedRequest {
     std::string method, path, body;
     std::vector<std::pair<std::string, std::string>> headers;
+    long seq = 0;                // counts the requests since start
+    long long replyBytes = 0;    // the body of the reply, once written
   };
 
   void routes();
@@ -77,6 +79,7 @@ class SimServer {
   Shape shape_;
   std::map<std::string, Fault> faults_;
   std::deque<LoggedRequest> log_;
+  long nextSeq_ = 0;
 
   std::atomic<long> connections_{0};
   std::atomic<long> requests_{0};
