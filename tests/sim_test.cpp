@@ -747,6 +747,141 @@ TEST(SimRecords, PingRecordsCoverEveryTaskWithLostProbes) {
   EXPECT_FALSE(none.result()["basic_info"].error() == simdjson::SUCCESS);
 }
 
+TEST(SimRecords, PingMetricStatsCoverTheFleetInOneCall) {
+  SimProcess sim;
+  Reply nodes = rpc(sim, "common:getNodes");
+  const std::string web = uuidOf(nodes, "web-01");
+  Reply r = rpc(sim, "public:getPingMetricStats", R"({"hours":1})");
+  ASSERT_TRUE(r.json) << r.body;
+  auto res = r.result();
+  for (const char* m : {"start", "end", "interval_seconds", "stats", "count"}) {
+    EXPECT_EQ(res[m].error(), simdjson::SUCCESS) << m;
+  }
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::set<std::string> entities;
+  for (auto stat : res["stats"].get_array()) {
+    pairs.emplace_back(str(stat["entity_id"]), str(stat["task_id"]));  // the task id is a text
+    entities.insert(str(stat["entity_id"]));
+    for (const char* m : {"name", "type", "interval", "tags", "total", "valid", "loss",
+                          "p99_p50_ratio"}) {
+      EXPECT_EQ(stat[m].error(), simdjson::SUCCESS) << m;
+    }
+    // Latencies are there exactly when a probe came back.
+    const bool valid = stat["valid"].get_int64().value() > 0;
+    for (const char* m : {"min", "max", "avg", "p50", "p99", "stddev"}) {
+      EXPECT_EQ(stat[m].error() == simdjson::SUCCESS, valid) << m;
+    }
+    EXPECT_GE(stat["loss"].get_double().value(), 0);
+    EXPECT_LE(stat["loss"].get_double().value(), 100);
+  }
+  EXPECT_EQ(res["count"].get_int64().value(), static_cast<std::int64_t>(pairs.size()));
+  EXPECT_TRUE(std::is_sorted(pairs.begin(), pairs.end()));
+  EXPECT_EQ(std::count_if(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == web; }),
+            3);
+  // Nodes without probes in the hour (long offline, never reported) and
+  // hidden ones are not in it.
+  for (const char* name : {"db-backup", "spare-01", "lon-cache"}) {
+    EXPECT_FALSE(entities.contains(uuidOf(nodes, name))) << name;
+  }
+  EXPECT_EQ(entities.size(), 7u);
+  Reply one = rpc(sim, "public:getPingMetricStats", R"({"hours":1,"uuid":")" + web + R"("})");
+  EXPECT_EQ(one.result()["count"].get_int64().value(), 3);
+
+  // Servers before 1.2.6 have no such method: it is not listed and not answered.
+  auto listed = [&](const SimProcess& s) {
+    for (auto el : rpc(s, "rpc.methods").result().get_array()) {
+      if (str(el) == "public:getPingMetricStats") return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(listed(sim));
+  SimProcess old({"--no-ping-metric-stats"});
+  EXPECT_FALSE(listed(old));
+  EXPECT_EQ(rpc(old, "public:getPingMetricStats", R"({"hours":1})").errorCode(), -32601);
+  sim.setOption("ping-metric-stats=false");
+  EXPECT_FALSE(listed(sim));
+  EXPECT_EQ(rpc(sim, "public:getPingMetricStats", R"({"hours":1})").errorCode(), -32601);
+}
+
+TEST(SimFleet, HealthFixturesCoverQuotasCyclesAndExpiries) {
+  SimProcess sim({"--nodes", "0", "--health-fixtures"});
+  Reply nodes = rpc(sim, "common:getNodes");
+  const auto byName = nodesByName(nodes);
+  ASSERT_EQ(byName.size(), 13u);
+  std::set<std::string> types;
+  std::set<std::int64_t> cycles;
+  std::set<std::string> currencies;
+  for (const auto& [name, node] : byName) {
+    types.insert(str(node["traffic_limit_type"]));
+    cycles.insert(node["billing_cycle"].get_int64().value());
+    currencies.insert(str(node["currency"]));
+  }
+  EXPECT_EQ(types, (std::set<std::string>{"", "sum", "max", "min", "up", "down", "monthly"}));
+  for (std::int64_t c : {30, 90, 180, 365, 730, 1095, 1825, -1, 45, 0}) {
+    EXPECT_TRUE(cycles.contains(c)) << c;
+  }
+  EXPECT_EQ(currencies, (std::set<std::string>{"", "$", "€", "£", "¥", "CHF"}));
+  EXPECT_EQ(str(byName.at("plan-once")["expired_at"]), "9999-12-31T23:59:59Z");
+  EXPECT_EQ(str(byName.at("plan-year1")["expired_at"]), "0001-01-01T00:00:00Z");
+  EXPECT_EQ(byName.at("plan-free")["price"].get_double().value(), -1);
+  EXPECT_TRUE(byName.at("quota-max")["auto_renewal"].get_bool().value());
+
+  // Each quota counts its share of the limit, whatever its type.
+  Reply status = rpc(sim, "common:getNodesLatestStatus");
+  const auto counted = [&](const std::string& name) {
+    const auto node = byName.at(name);
+    const auto st = status.result()[str(node["uuid"])];
+    const double up = static_cast<double>(st["net_total_up"].get_int64().value());
+    const double down = static_cast<double>(st["net_total_down"].get_int64().value());
+    const std::string type = str(node["traffic_limit_type"]);
+    const double used = type == "max"    ? std::max(up, down)
+                        : type == "min"  ? std::min(up, down)
+                        : type == "up"   ? up
+                        : type == "down" ? down
+                                         : up + down;
+    return used / static_cast<double>(node["traffic_limit"].get_int64().value());
+  };
+  EXPECT_NEAR(counted("quota-sum"), 0.85, 0.001);
+  EXPECT_NEAR(counted("quota-max"), 0.40, 0.001);
+  EXPECT_NEAR(counted("quota-min"), 0.20, 0.001);
+  EXPECT_NEAR(counted("quota-up"), 1.01, 0.001);
+  EXPECT_NEAR(counted("quota-down"), 0.95, 0.001);
+  EXPECT_NEAR(counted("quota-other"), 0.50, 0.001);
+  EXPECT_EQ(status.result()[str(byName.at("never-seen")["uuid"])].error(),
+            simdjson::NO_SUCH_FIELD);
+  EXPECT_FALSE(status.result()[str(byName.at("plan-45d")["uuid"])]["online"].get_bool().value());
+}
+
+TEST(SimControl, NodesGoDownAndComeBackAtRunTime) {
+  SimProcess sim({"--nodes", "3"});
+  Reply nodes = rpc(sim, "common:getNodes");
+  const std::string web = uuidOf(nodes, "web-01");
+  const auto latest = [&] { return rpc(sim, "common:getNodesLatestStatus"); };
+  const auto recentCount = [&] {
+    return rpc(sim, "common:getNodeRecentStatus", R"({"uuid":")" + web + R"("})")
+        .result()["count"]
+        .get_int64()
+        .value();
+  };
+  ASSERT_TRUE(latest().result()[web]["online"].get_bool().value());
+  EXPECT_EQ(recentCount(), 60);
+
+  sim.setOption("clock=frozen");
+  sim.setOption("down=0");
+  Reply down = latest();
+  EXPECT_FALSE(down.result()[web]["online"].get_bool().value());
+  const std::string seen = str(down.result()[web]["time"]);
+  EXPECT_EQ(recentCount(), 0);
+  // A node that is down stays where it was when later replies are read.
+  sim.setOption("clock=live");
+  EXPECT_EQ(str(latest().result()[web]["time"]), seen);
+
+  sim.setOption("up=0");
+  EXPECT_TRUE(latest().result()[web]["online"].get_bool().value());
+  EXPECT_EQ(recentCount(), 60);
+  EXPECT_THROW(sim.setOption("down=web-01"), std::runtime_error);
+}
+
 TEST(SimFaults, EachKindShapesTheReply) {
   SimProcess sim({"--fault", "common:getVersion=http:503"});
   Reply startup = rpc(sim, "common:getVersion");

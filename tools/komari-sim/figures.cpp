@@ -79,6 +79,11 @@ Sample Fleet::sample(const Node& n, std::int64_t unixNanos) const {
       std::max(0.0, t - static_cast<double>(monthStartUnix(static_cast<std::int64_t>(t))));
   s.netTotalDown = static_cast<std::int64_t>(n.netRate * month);
   s.netTotalUp = static_cast<std::int64_t>(n.netRate * n.outRatio * month);
+  if (n.quotaRate > 0) {
+    const double counted = n.quotaRate * static_cast<double>(s.uptime);
+    s.netTotalUp = static_cast<std::int64_t>(counted * n.upShare);
+    s.netTotalDown = static_cast<std::int64_t>(counted * n.downShare);
+  }
   s.process = n.processBase + static_cast<int>(20 * smooth(salt, 15, t, 30));
   s.connectionsUdp =
       2 + static_cast<int>(static_cast<double>(n.connBase) * 0.1 * smooth(salt, 16, t, 25));

@@ -23,6 +23,9 @@
 //      every 10th (index % 10 == 9) offline, every 17th never reported, every
 //      23rd hidden; OS, arch, region, price and limit types rotate.
 //
+// With --health-fixtures, the fixture nodes of quotas and billing follow the
+// fleet (see kFixtures).
+//
 // Traffic totals restart each month; with a limit, a month's traffic comes to
 // 15% to 95% of it (lon-cache: 130%). Uptime counts from boot.
 //
@@ -202,6 +205,135 @@ Profile generatedProfile(int i, std::uint64_t h, std::string& name) {
   return p;
 }
 
+// The fixture nodes of quotas and billing (--health-fixtures), appended
+// after the fleet: a quota of every type, an unknown type among them, shares
+// below, near and over the limit, prices in several currencies, a billing
+// cycle of every range the web panel names, expiries past, within days and
+// far ahead, a lifetime date, the zero date, auto-renewal and a node that
+// never reported. Times count from the simulator's start.
+enum class FixtureExpiry { At, None, Lifetime, YearOne };
+
+struct Fixture {
+  const char* name;
+  Presence presence;
+  std::int64_t offlineMinutes;  // Offline: since this long before the start
+  double price;
+  const char* currency;
+  int cycle;
+  FixtureExpiry expiry;
+  std::int64_t expiryMinutes;  // At: this long after the start (before it when negative)
+  bool autoRenewal;
+  const char* limitType;  // "" for no quota
+  std::int64_t limit;
+  double share;     // of the limit counted at the start
+  double fullDays;  // days in which the steady rate fills the rest (share below 1)
+};
+
+constexpr std::int64_t kDayMinutes = 24 * 60;
+
+const std::array<Fixture, 13> kFixtures{{
+    {"quota-sum", Presence::Online, 0, 3, "$", 30, FixtureExpiry::At, 2 * kDayMinutes + 30, false,
+     "sum", 1 * kTiB, 0.85, 6},
+    {"quota-max", Presence::Online, 0, 7.5, "€", 90, FixtureExpiry::At, 10 * kDayMinutes + 30,
+     true, "max", 500 * kGiB, 0.40, 90},
+    {"quota-min", Presence::Online, 0, 12, "£", 180, FixtureExpiry::At, -3 * kDayMinutes - 30,
+     false, "min", 2 * kTiB, 0.20, 40},
+    {"quota-up", Presence::Online, 0, 60, "¥", 365, FixtureExpiry::At, 300 * kDayMinutes, false,
+     "up", 1 * kTiB, 1.01, 0},
+    {"quota-down", Presence::Online, 0, 100, "$", 730, FixtureExpiry::At, 13 * kDayMinutes + 30,
+     true, "down", 800 * kGiB, 0.95, 2},
+    {"quota-other", Presence::Online, 0, 150, "CHF", 1095, FixtureExpiry::At,
+     20 * kDayMinutes, false, "monthly", 1 * kTiB, 0.50, 20},
+    {"plan-5y", Presence::Online, 0, 200, "$", 1825, FixtureExpiry::At, -30 * kDayMinutes - 30,
+     true, "", 0, 0, 0},
+    {"plan-once", Presence::Online, 0, 49, "$", -1, FixtureExpiry::Lifetime, 0, false, "", 0, 0,
+     0},
+    {"plan-45d", Presence::Offline, 5 * 60 + 30, 9.9, "€", 45, FixtureExpiry::At,
+     1 * kDayMinutes + 30, false, "", 0, 0, 0},
+    {"plan-free", Presence::Online, 0, -1, "$", 30, FixtureExpiry::At, -2 * kDayMinutes, false,
+     "", 0, 0, 0},
+    {"never-seen", Presence::NeverReported, 0, 5, "$", 30, FixtureExpiry::At,
+     5 * kDayMinutes + 30, false, "sum", 100 * kGiB, 0, 0},
+    {"plan-zero", Presence::Online, 0, 0, "", 0, FixtureExpiry::At, 4 * kDayMinutes + 30, false,
+     "", 0, 0, 0},
+    {"plan-year1", Presence::Online, 0, 8, "$", 30, FixtureExpiry::YearOne, 0, false, "", 0, 0,
+     0},
+}};
+
+Profile fixtureProfile(const Fixture& f, int i) {
+  Profile p{};
+  p.name = f.name;
+  p.region = kRegions[static_cast<size_t>(i) % kRegions.size()];
+  p.os = 0;
+  p.arch = "amd64";
+  p.presence = f.presence;
+  p.hidden = false;
+  p.price = f.price;
+  p.currency = f.currency;
+  p.cycle = f.cycle;
+  p.expiry = Expiry::None;
+  p.limitType = f.limitType;
+  p.limit = f.limit;
+  p.group = "billing";
+  p.tags = "fixture";
+  p.weight = 200 + i;
+  p.remark = "";
+  p.publicRemark = "";
+  return p;
+}
+
+// The exact times and the steady traffic of a fixture node.
+void applyFixture(const Fixture& f, std::int64_t startUnix, Node& n) {
+  n.autoRenewal = f.autoRenewal;
+  switch (f.expiry) {
+    case FixtureExpiry::At:
+      n.expiredAt = startUnix + f.expiryMinutes * 60;
+      break;
+    case FixtureExpiry::Lifetime:
+      n.expiredAt = 253402300799;  // 9999-12-31T23:59:59Z
+      break;
+    case FixtureExpiry::YearOne:
+      n.expiryYearOne = true;
+      break;
+    case FixtureExpiry::None:
+      n.expiredAt = 0;
+      break;
+  }
+  // Half a minute more, so that the minutes a client counts since the last
+  // report do not hang on the fraction of a second reports came at.
+  if (f.presence == Presence::Offline) n.offlineSince = startUnix - f.offlineMinutes * 60 - 30;
+  if (f.limit <= 0) return;
+  const double limit = static_cast<double>(f.limit);
+  const double counted = f.share * limit;
+  // Below the limit the rest fills in fullDays; over it, the count took 40 days.
+  n.quotaRate = f.share < 1 ? (limit - counted) / (f.fullDays * kDay)
+                            : counted / (40.0 * kDay);
+  if (counted > 0) {
+    n.bootTime = startUnix - static_cast<std::int64_t>(counted / n.quotaRate);
+  } else {
+    n.quotaRate = limit / (1000.0 * kDay);  // a trickle; the node has no report anyway
+  }
+  // The shares of the count that were sent and received: each type counts
+  // exactly the count.
+  const std::string type = f.limitType;
+  if (type == "max") {
+    n.downShare = 1;
+    n.upShare = 0.5;
+  } else if (type == "min") {
+    n.upShare = 1;
+    n.downShare = 1.5;
+  } else if (type == "up") {
+    n.upShare = 1;
+    n.downShare = 0.7;
+  } else if (type == "down") {
+    n.downShare = 1;
+    n.upShare = 0.3;
+  } else {
+    n.upShare = 0.4;
+    n.downShare = 0.6;
+  }
+}
+
 }  // namespace
 
 const std::vector<PingTaskDef>& pingTasks() {
@@ -220,17 +352,22 @@ const PingTaskDef* findPingTask(int id) {
   return nullptr;
 }
 
-Fleet::Fleet(int count, std::uint64_t seed, std::int64_t startUnix) : seed_(seed) {
+Fleet::Fleet(int count, std::uint64_t seed, std::int64_t startUnix, bool fixtures) : seed_(seed) {
   const std::int64_t startHour = startUnix / 3600 * 3600;
   const std::int64_t startDay = startUnix / kDay * kDay;
-  nodes_.reserve(static_cast<size_t>(std::max(count, 0)));
-  for (int i = 0; i < count; ++i) {
+  const int total = std::max(count, 0) + (fixtures ? static_cast<int>(kFixtures.size()) : 0);
+  nodes_.reserve(static_cast<size_t>(total));
+  for (int i = 0; i < total; ++i) {
     const std::uint64_t h = hash(seed, static_cast<std::uint64_t>(i), 0x6e6f6465);
     Node n;
     n.index = i;
     n.salt = h;
     Profile p;
-    if (i < static_cast<int>(kProfiles.size())) {
+    const Fixture* fixture = i >= count ? &kFixtures[static_cast<size_t>(i - count)] : nullptr;
+    if (fixture != nullptr) {
+      p = fixtureProfile(*fixture, i);
+      n.name = p.name;
+    } else if (i < static_cast<int>(kProfiles.size())) {
       p = kProfiles[static_cast<size_t>(i)];
       n.name = p.name;
     } else {
@@ -330,6 +467,7 @@ Fleet::Fleet(int count, std::uint64_t seed, std::int64_t startUnix) : seed_(seed
     }
     n.tasks = {1, 2};
     if (i % 2 == 0) n.tasks.push_back(3);
+    if (fixture != nullptr) applyFixture(*fixture, startUnix, n);
     nodes_.push_back(std::move(n));
   }
   for (size_t k = 0; k < nodes_.size(); ++k) {

@@ -50,6 +50,7 @@ struct Node {
   bool autoRenewal = false;
   std::string currency;
   std::int64_t expiredAt = 0;  // Unix seconds; 0 means none (null)
+  bool expiryYearOne = false;  // expired_at is the zero time, 0001-01-01T00:00:00Z
   std::string group, tags;
   bool hidden = false;
   std::int64_t trafficLimit = 0;
@@ -62,6 +63,11 @@ struct Node {
   double reportPhase = 0;         // fraction of a second at which reports arrive
   double cpuBase = 10, cpuSwing = 5, memBase = 0.4, diskBase = 0.3, tempBase = 0;
   double netRate = 1e5, outRatio = 0.5;  // receive rate in bytes/s, send share
+  // Fixture nodes count their traffic from boot at a steady rate instead of
+  // monthly: the quota's count grows by quotaRate bytes a second, and the
+  // totals sent and received are upShare and downShare of it.
+  double quotaRate = 0;
+  double upShare = 0, downShare = 0;
   int processBase = 120, connBase = 40;
   double pingBase = 30;    // typical latency, ms
   std::vector<int> tasks;  // ids of the ping tasks the node runs
@@ -87,9 +93,10 @@ struct PingSummary {
 /// The whole fleet, read-only after construction.
 class Fleet {
  public:
-  /// Builds `count` nodes from `seed`; `startUnix` anchors expiry dates and
-  /// offline times.
-  Fleet(int count, std::uint64_t seed, std::int64_t startUnix);
+  /// Builds `count` nodes from `seed`, followed by the fixture nodes of
+  /// quotas and billing when `fixtures` is set; `startUnix` anchors expiry
+  /// dates and offline times.
+  Fleet(int count, std::uint64_t seed, std::int64_t startUnix, bool fixtures = false);
 
   /// Returns all nodes in index order, hidden ones included.
   const std::vector<Node>& nodes() const { return nodes_; }

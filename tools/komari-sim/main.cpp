@@ -14,7 +14,8 @@
 //   POST /__sim/option    "NAME=VALUE": time-format, load-records,
 //                         traffic-names, legacy-permission-error,
 //                         list-clients, private-site, public-info-method,
-//                         batches, listed-nodes, latency
+//                         batches, ping-metric-stats, listed-nodes, latency,
+//                         down=INDEX, up=INDEX|all
 // Fault kinds: http:CODE, rpc:CODE:MESSAGE, malformed, no-result, null-result,
 // bad-type, slow:DUR, hang, drop. METHOD is a method name, "public" for
 // GET /api/public, or "*" for every RPC method.
@@ -38,8 +39,8 @@ constexpr const char* kUsage =
     "                  [--time-format utc-nanos|offset|space] [--load-records grouped|list]\n"
     "                  [--traffic-names up-down|out-in] [--legacy-permission-error]\n"
     "                  [--no-list-clients] [--private-site] [--no-public-info-method]\n"
-    "                  [--no-batches] [--listed-nodes N] [--fault METHOD=KIND]...\n"
-    "                  [--stop-on-stdin-eof]\n";
+    "                  [--no-batches] [--no-ping-metric-stats] [--health-fixtures]\n"
+    "                  [--listed-nodes N] [--fault METHOD=KIND]... [--stop-on-stdin-eof]\n";
 
 }  // namespace
 

@@ -15,7 +15,7 @@ void timeMember(JsonWriter& w, const CallContext& ctx, std::string_view name,
   if (unixSeconds == 0) {
     w.null();
   } else {
-    w.value(formatTime(unixSeconds * kNanos, ctx.shape.timeFormat));
+    w.value(formatTimeAt(unixSeconds, 0, ctx.shape.timeFormat));
   }
 }
 
@@ -49,7 +49,11 @@ void writeNode(JsonWriter& w, const CallContext& ctx, const Node& n) {
   w.member("billing_cycle", n.billingCycle);
   w.memberBool("auto_renewal", n.autoRenewal);
   w.member("currency", n.currency);
-  timeMember(w, ctx, "expired_at", n.expiredAt);
+  if (n.expiryYearOne) {
+    w.member("expired_at", "0001-01-01T00:00:00Z");
+  } else {
+    timeMember(w, ctx, "expired_at", n.expiredAt);
+  }
   w.member("group", n.group);
   w.member("tags", n.tags);
   w.memberBool("hidden", n.hidden);
@@ -151,7 +155,8 @@ std::string latestStatusResult(const CallContext& ctx) {
   const auto& nodes = ctx.fleet.nodes();
   JsonWriter w(nodes.size() * 800 + 16);
   w.beginObject();
-  for (const Node& n : nodes) {
+  for (const Node& listed : nodes) {
+    const Node& n = ctx.seen(listed);
     if (!visibleTo(n, ctx) || n.presence == Presence::NeverReported) continue;
     const Sample s = ctx.fleet.sample(n, Fleet::lastReportNanos(n, ctx.nowNanos));
     w.key(n.uuid);
@@ -161,7 +166,8 @@ std::string latestStatusResult(const CallContext& ctx) {
   return w.take();
 }
 
-std::string recentStatusResult(const CallContext& ctx, const Node* n) {
+std::string recentStatusResult(const CallContext& ctx, const Node* listed) {
+  const Node* n = listed != nullptr ? &ctx.seen(*listed) : nullptr;
   // Only a node that is reporting now has reports in the last minute.
   const bool live = n != nullptr && visibleTo(*n, ctx) && n->presence == Presence::Online;
   const int count = live ? 60 : 0;

@@ -40,6 +40,16 @@ std::string loadRecordsResult(const CallContext& ctx, const RecordsQuery& q);
 /// common:getRecords with type "ping".
 std::string pingRecordsResult(const CallContext& ctx, const RecordsQuery& q);
 
+/// The parameters of public:getPingMetricStats after defaults are applied.
+struct PingStatsQuery {
+  double hours = 4;  // the window, up to now
+  std::string uuid;  // empty: every visible node
+};
+
+/// public:getPingMetricStats: the figures of each node and task over the
+/// window, sorted by node, then task.
+std::string pingMetricStatsResult(const CallContext& ctx, const PingStatsQuery& q);
+
 /// Writes one status object; `kind` chooses the members of a latest status,
 /// a recent-status record or a load record. `bucketSeconds` sizes the
 /// traffic_up/traffic_down members of load records.

@@ -182,6 +182,18 @@ std::string applyShapeOption(const std::string& setting, Shape& shape) {
     } else {
       shape.listedNodes = static_cast<int>(n);
     }
+  } else if (name == "down" || name == "up") {
+    long long n = 0;
+    if (name == "up" && value == "all") {
+      shape.downSince.clear();
+    } else if (!parseInt(value, n) || n < 0 || n > 1000000) {
+      return name + " wants a node index" + (name == "up" ? " or all" : "");
+    } else if (name == "up") {
+      shape.downSince.erase(static_cast<int>(n));
+    } else {
+      shape.downSince.try_emplace(static_cast<int>(n),
+                                  shape.frozenNanos != 0 ? shape.frozenNanos : nowUnixNanos());
+    }
   } else if (name == "latency") {
     auto d = parseDuration(value);
     if (!d) return "bad duration \"" + value + "\"";
@@ -198,6 +210,8 @@ std::string applyShapeOption(const std::string& setting, Shape& shape) {
     shape.publicInfoMethod = flag;
   } else if (name == "batches") {
     shape.batches = flag;
+  } else if (name == "ping-metric-stats") {
+    shape.pingMetricStats = flag;
   } else {
     return "unknown option \"" + name + "\"";
   }
@@ -301,6 +315,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       o.shape.publicInfoMethod = false;
     } else if (arg == "--no-batches") {
       o.shape.batches = false;
+    } else if (arg == "--no-ping-metric-stats") {
+      o.shape.pingMetricStats = false;
+    } else if (arg == "--health-fixtures") {
+      o.healthFixtures = true;
     } else if (arg == "--stop-on-stdin-eof") {
       o.stopOnStdinEof = true;
     } else {

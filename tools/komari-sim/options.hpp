@@ -29,9 +29,13 @@ struct Shape {
   bool privateSite = false;              // guests get HTTP 401 on /api/rpc2
   bool publicInfoMethod = true;          // common:getPublicInfo is registered
   bool batches = true;                   // JSON arrays are answered; false: refused with HTTP 400
+  bool pingMetricStats = true;           // public:getPingMetricStats is registered
   int listedNodes = -1;                  // only the first N nodes exist; -1: the whole fleet
   std::chrono::milliseconds latency{0};  // added once to every exchange (a batch is one)
   std::int64_t frozenNanos = 0;          // replies as of this instant; 0: wall time
+  // Nodes taken down at run time (down=INDEX): node index to the instant,
+  // in Unix nanoseconds, from which they read as offline.
+  std::map<int, std::int64_t> downSince;
 };
 
 /// What a fault does to the reply of one method.
@@ -51,6 +55,8 @@ struct Options {
   std::string apiKey;
   Shape shape;
   std::map<std::string, Fault> faults;  // key: method name, "public" or "*"
+  /// Append the fixture nodes of quotas and billing (see fleet.cpp).
+  bool healthFixtures = false;
   /// Stop once standard input reaches its end: a parent holding the other end
   /// of a pipe stops the simulator by ending, even when it crashes.
   bool stopOnStdinEof = false;
@@ -70,9 +76,11 @@ std::string applyFaultSetting(const std::string& setting, std::map<std::string, 
 /// Applies "NAME=VALUE" to the reply shapes, with NAME one of the switch names
 /// of the command line without dashes (time-format, load-records,
 /// traffic-names, legacy-permission-error, list-clients, private-site,
-/// public-info-method, batches, latency, listed-nodes), or clock=frozen (every reply as of now, so
-/// that two clients see the same figures) and clock=live. Returns an error
-/// text, empty on success.
+/// public-info-method, batches, ping-metric-stats, latency, listed-nodes),
+/// clock=frozen (every reply as of now, so that two clients see the same
+/// figures) and clock=live, down=INDEX (the node reads as offline from now
+/// on) and up=INDEX or up=all (back as it was). Returns an error text, empty
+/// on success.
 std::string applyShapeOption(const std::string& setting, Shape& shape);
 
 /// Parses the command line; on failure returns the message to print.

@@ -18,11 +18,11 @@ std::vector<const Node*> selectNodes(const CallContext& ctx, const std::string& 
   std::vector<const Node*> out;
   if (!uuid.empty()) {
     const Node* n = ctx.fleet.find(uuid);
-    if (n != nullptr && visibleTo(*n, ctx)) out.push_back(n);
+    if (n != nullptr && visibleTo(*n, ctx)) out.push_back(&ctx.seen(*n));
     return out;
   }
   for (const Node& n : ctx.fleet.nodes()) {
-    if (visibleTo(n, ctx)) out.push_back(&n);
+    if (visibleTo(n, ctx)) out.push_back(&ctx.seen(n));
   }
   return out;
 }
@@ -228,6 +228,79 @@ std::string pingRecordsResult(const CallContext& ctx, const RecordsQuery& q) {
   w.endArray();
   w.member("from", formatTime(from * kNanos, ctx.shape.timeFormat));
   w.member("to", formatTime(now * kNanos, ctx.shape.timeFormat));
+  w.endObject();
+  return w.take();
+}
+
+std::string pingMetricStatsResult(const CallContext& ctx, const PingStatsQuery& q) {
+  const std::int64_t now = ctx.nowNanos / kNanos;
+  const auto span = static_cast<std::int64_t>(q.hours * 3600);
+  const std::int64_t from = now - span;
+  std::vector<const Node*> nodes = selectNodes(ctx, q.uuid);
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [](const Node* a, const Node* b) { return a->uuid < b->uuid; });
+  JsonWriter w(nodes.size() * 3 * 400 + 256);
+  w.beginObject();
+  w.member("start", formatTime(from * kNanos, TimeFormat::UtcNanos));
+  w.member("end", formatTime(now * kNanos, TimeFormat::UtcNanos));
+  w.member("interval_seconds", static_cast<double>(std::max<std::int64_t>(1, ceilDiv(span, 500))));
+  w.key("stats").beginArray();
+  std::int64_t count = 0;
+  for (const Node* n : nodes) {
+    if (n->presence == Presence::NeverReported) continue;
+    const std::int64_t end =
+        n->presence == Presence::Offline ? std::min(now, n->offlineSince) : now;
+    std::vector<int> ids = n->tasks;
+    std::sort(ids.begin(), ids.end());
+    for (int id : ids) {
+      const PingTaskDef* task = findPingTask(id);
+      if (task == nullptr) continue;
+      std::vector<int> values;
+      for (std::int64_t k = ceilDiv(from, task->interval); k * task->interval <= end; ++k) {
+        values.push_back(ctx.fleet.probe(*n, *task, k));
+      }
+      // Tasks without probes in the window have no figures to give.
+      if (values.empty()) continue;
+      const Stats s = statsOf(values);
+      std::int64_t valid = 0;
+      double sum = 0;
+      double squares = 0;
+      for (int v : values) {
+        if (v < 0) continue;
+        ++valid;
+        sum += v;
+        squares += static_cast<double>(v) * v;
+      }
+      w.beginObject();
+      w.member("entity_id", n->uuid);
+      w.member("task_id", std::to_string(id));
+      w.member("name", task->name);
+      w.member("type", task->type);
+      w.member("interval", task->interval);
+      w.key("tags").beginObject().endObject();
+      w.member("total", s.total);
+      w.member("valid", valid);
+      w.member("loss", s.loss);
+      // Latencies exist only where a probe succeeded.
+      if (valid > 0) {
+        const double mean = sum / static_cast<double>(valid);
+        const double variance =
+            std::max(0.0, squares / static_cast<double>(valid) - mean * mean);
+        w.member("min", s.min);
+        w.member("max", s.max);
+        w.member("avg", s.avg);
+        if (s.latest >= 0) w.member("latest", static_cast<double>(s.latest));
+        w.member("p50", s.p50);
+        w.member("p99", s.p99);
+        w.member("stddev", round2(std::sqrt(variance)));
+      }
+      w.member("p99_p50_ratio", s.p50 > 0 ? round2(s.p99 / s.p50) : 0.0);
+      w.endObject();
+      ++count;
+    }
+  }
+  w.endArray();
+  w.member("count", count);
   w.endObject();
   return w.take();
 }

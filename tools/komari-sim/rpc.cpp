@@ -92,6 +92,16 @@ class Params {
     return fallback;
   }
 
+  /// Reads a number member as a float.
+  double number(const char* name, double fallback) {
+    simdjson::dom::element el;
+    if (!member(name, el) || el.is_null()) return fallback;
+    double d = 0;
+    if (el.get_double().get(d) == simdjson::SUCCESS) return d;
+    fail(std::string(name) + " must be a number");
+    return fallback;
+  }
+
   bool flag(const char* name) {
     simdjson::dom::element el;
     if (!member(name, el) || el.is_null()) return false;
@@ -162,6 +172,20 @@ bool isRegistered(const Shape& shape, const std::string& method) {
 
 }  // namespace
 
+std::map<int, Node> downedNodes(const Fleet& fleet, const Shape& shape) {
+  std::map<int, Node> out;
+  for (const auto& [index, since] : shape.downSince) {
+    if (index < 0 || static_cast<size_t>(index) >= fleet.nodes().size()) continue;
+    const Node& node = fleet.nodes()[static_cast<size_t>(index)];
+    if (node.presence != Presence::Online) continue;
+    Node copy = node;
+    copy.presence = Presence::Offline;
+    copy.offlineSince = since / 1'000'000'000LL;
+    out.emplace(index, std::move(copy));
+  }
+  return out;
+}
+
 ParsedBody parseBody(std::string_view body) {
   ParsedBody out;
   if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
@@ -203,6 +227,7 @@ std::vector<std::string> registeredMethods(const Shape& shape, bool internal) {
   };
   if (shape.listClients) m.push_back("admin:listClients");
   if (shape.publicInfoMethod) m.push_back("common:getPublicInfo");
+  if (shape.pingMetricStats) m.push_back("public:getPingMetricStats");
   if (internal) {
     for (const char* r : {"rpc.help", "rpc.methods", "rpc.ping", "rpc.version"}) m.push_back(r);
   }
@@ -281,6 +306,15 @@ std::string runCall(const RpcCall& call, const CallContext& ctx) {
     }
   } else if (m == "common:getPublicInfo") {
     result = publicInfoJson(ctx.shape);
+  } else if (m == "public:getPingMetricStats") {
+    PingStatsQuery q;
+    q.hours = p.number("hours", 4);
+    q.uuid = p.text("uuid");
+    if (q.uuid.empty()) q.uuid = p.text("entity_id");
+    if (!p.error().empty()) return errorEnvelope(call.idJson, -32602, p.error());
+    if (!(q.hours > 0)) q.hours = 4;
+    q.hours = std::min(q.hours, 720.0);
+    result = pingMetricStatsResult(ctx, q);
   } else if (m == "common:getVersion") {
     result = versionJson();
   } else if (m == "common:getMe") {

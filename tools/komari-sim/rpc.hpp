@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,19 @@ struct CallContext {
   const Shape& shape;
   bool admin = false;
   std::int64_t nowNanos = 0;
+  // Copies of the nodes taken down at run time, offline since then, by index.
+  const std::map<int, Node>* downed = nullptr;
+
+  /// The node as this call sees it: offline when it was taken down.
+  const Node& seen(const Node& node) const {
+    if (downed == nullptr) return node;
+    const auto it = downed->find(node.index);
+    return it == downed->end() ? node : it->second;
+  }
 };
+
+/// The copies CallContext::downed holds for `shape`.
+std::map<int, Node> downedNodes(const Fleet& fleet, const Shape& shape);
 
 /// An HTTP reply to send.
 struct HttpReply {

@@ -123,7 +123,8 @@ const char* kJson = "application/json; charset=utf-8";
 
 SimServer::SimServer(Options options)
     : options_(std::move(options)),
-      fleet_(options_.nodes, options_.seed, nowUnixNanos() / 1'000'000'000LL),
+      fleet_(options_.nodes, options_.seed, nowUnixNanos() / 1'000'000'000LL,
+             options_.healthFixtures),
       http_(std::make_unique<httplib::Server>()),
       shape_(options_.shape),
       faults_(options_.faults) {
@@ -335,7 +336,9 @@ void SimServer::handleRpc(const httplib::Request& req, httplib::Response& res) {
     reply(res, std::move(parsed.error.body), parsed.error.contentType.c_str());
     return;
   }
-  const CallContext ctx{fleet_, shape, admin, shape.frozenNanos != 0 ? shape.frozenNanos : nowUnixNanos()};
+  const std::map<int, Node> downed = downedNodes(fleet_, shape);
+  const CallContext ctx{fleet_, shape, admin,
+                        shape.frozenNanos != 0 ? shape.frozenNanos : nowUnixNanos(), &downed};
   if (!parsed.batch) {
     const RpcCall& call = parsed.calls.front();
     Fault storage;

@@ -59,8 +59,11 @@ std::int64_t monthStartUnix(std::int64_t unixSeconds) {
 }
 
 std::string formatTime(std::int64_t unixNanos, TimeFormat format) {
-  std::int64_t secs = floorDiv(unixNanos, kNanosPerSecond);
-  const std::int64_t nanos = unixNanos - secs * kNanosPerSecond;
+  const std::int64_t secs = floorDiv(unixNanos, kNanosPerSecond);
+  return formatTimeAt(secs, unixNanos - secs * kNanosPerSecond, format);
+}
+
+std::string formatTimeAt(std::int64_t secs, std::int64_t nanos, TimeFormat format) {
   if (format != TimeFormat::UtcNanos) {
     secs += kOffsetSeconds;
   }

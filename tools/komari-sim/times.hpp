@@ -18,6 +18,10 @@ std::int64_t nowUnixNanos();
 /// (milliseconds, trailing zeros dropped).
 std::string formatTime(std::int64_t unixNanos, TimeFormat format);
 
+/// formatTime of the instant `nanos` after the second `unixSeconds`, for
+/// dates beyond the reach of a nanosecond count (year 2262 and later).
+std::string formatTimeAt(std::int64_t unixSeconds, std::int64_t nanos, TimeFormat format);
+
 /// Returns the first second (UTC) of the month that holds `unixSeconds`.
 std::int64_t monthStartUnix(std::int64_t unixSeconds);
 
