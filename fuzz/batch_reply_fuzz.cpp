@@ -19,13 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto replies = komari::splitBatchReply(body, count);
   if (!replies) return 0;
   fuzz::check(replies->size() == count, "one reply a request", body);
-  for (const std::string_view reply : *replies) {
+  for (const std::string_view& reply : *replies) {
     fuzz::check(reply.data() >= body.data() &&
                     reply.data() + reply.size() <= body.data() + body.size(),
                 "a reply lies inside the body", body);
     fuzz::check(reply.size() >= 2 && reply.front() == '{' && reply.back() == '}',
                 "a reply is an object's text", reply);
-    for (const std::string_view other : *replies) {
+    for (const std::string_view& other : *replies) {
       const bool apart = &other == &reply || other.data() + other.size() <= reply.data() ||
                          reply.data() + reply.size() <= other.data();
       fuzz::check(apart, "replies do not overlap", body);
